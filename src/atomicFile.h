@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// Replaces the content of the file at `path` with what `writeContent` writes to the
+// stream it is given, so that the file holds either its old or its new content at
+// any moment, even if the process is killed. The content goes to a new temporary
+// file beside the file, which is flushed to disk, closed and renamed over it; every
+// step is checked. A symbolic link is followed: its target gets the new content. The
+// file keeps its permission bits. A file that the user may not write is left alone.
+// Returns false, with the file unchanged and no temporary file left, on any failure.
+bool replaceFileAtomically(const std::string& path,
+                           const std::function<void(std::FILE*)>& writeContent);

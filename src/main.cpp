@@ -1,0 +1,27 @@
+#include <iostream>
+
+#include "idList.h"
+#include "keyWait.h"
+#include "stockFile.h"
+#include "symbolList.h"
+
+int main() {
+    IDList allIDs;
+    IDList neededIDs;
+    IDList unneededIDs;
+
+    readAllIDs(allIDs);
+    // Without the list every product would count as unlisted; the stock file is
+    // then left alone rather than emptied.
+    const bool listRead = readNeededIDs(neededIDs);
+    if (listRead) {
+        findUnneededIDs(allIDs, neededIDs, unneededIDs);
+    }
+    std::cout << "Object to remove: " << unneededIDs.size() << std::endl;
+    if (listRead) {
+        removeUnneededProducts(unneededIDs);
+    }
+    std::cout << "END" << std::endl;
+    waitForKeyPress();
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "idList.h"
+
+// Where the stock file lives. On Linux this is a relative path.
+extern const char stockFilePath[];
+
+// Appends the symbol of every child node of /products/product_list in the stock
+// file to `allIDs`, in document order. When the file cannot be loaded, writes
+// "Cannot read xml file" to standard output and collects what was parsed before.
+void readAllIDs(IDList& allIDs);
+
+// Loads the stock file again, removes every product node whose symbol occurs in
+// `unneededIDs` and replaces the file with the result, tab-indented. When the file
+// cannot be loaded it writes "Cannot read xml file" and leaves it untouched; when it
+// cannot be replaced it writes "Cannot write xml file" and leaves it as it was.
+void removeUnneededProducts(const IDList& unneededIDs);
+
+// Decides whether the saved file must keep the XML declaration at the start of
+// `head`, the first bytes of the stock file, given the encoding the library
+// detected. It must when the library took the bytes as they are and the declaration
+// names an encoding other than UTF-8; the declaration is then parsed into
+// `declaration` and true is returned.
+bool declarationToKeep(std::string_view head, pugi::xml_encoding detected,
+                       pugi::xml_document& declaration);
