@@ -1,0 +1,116 @@
+"""Runs the built stock-trim executable on prepared input files.
+
+The tool reads and writes fixed paths under "C:/Users/Administrator/Desktop/xml".
+On Linux that is a relative path, so every run gets a scratch working directory
+holding a folder named "C:"; a host can place the folder elsewhere (under Wine it
+is the real drive C: of the Wine prefix).
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass, field
+
+XML_FOLDER = "C:/Users/Administrator/Desktop/xml"
+STOCK_NAME = "stany_quelso.xml"
+LIST_NAME = "symbole.txt"
+LIST_MESSAGE = b"Cannot open the File : C:/Users/Administrator/Desktop/xml/symbole.txt\n"
+
+
+class LinuxHost:
+    """Runs the executable directly, with the fixed folder in a scratch directory."""
+
+    posix = True
+    pause_prompt = b"Press any key to continue . . . \n"
+
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+
+    def command(self, args=()):
+        return [self.exe, *args]
+
+    def prepare(self):
+        """Returns (working directory, folder of the fixed paths), both empty."""
+        work = tempfile.mkdtemp(prefix="stock-trim-e2e-")
+        os.chmod(work, 0o755)
+        folder = os.path.join(work, XML_FOLDER)
+        os.makedirs(folder)
+        return work, folder
+
+    def clean(self, work, folder):
+        shutil.rmtree(work, ignore_errors=True)
+
+    def console(self, raw):
+        """The console bytes as the tool meant them."""
+        return raw
+
+
+HOST = None  # set by the test runner
+
+
+@dataclass
+class Result:
+    returncode: int
+    stdout: bytes
+    stderr: bytes
+    stock: bytes = None  # the stock file after the run, None if it is not a file
+    entries: list = field(default_factory=list)  # names in the folder after the run
+
+
+class ToolTestCase(unittest.TestCase):
+    """Base for tests that run the tool once or more."""
+
+    maxDiff = None
+
+    def setUp(self):
+        self.work, self.folder = HOST.prepare()
+        self.addCleanup(HOST.clean, self.work, self.folder)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def put(self, name, content):
+        """Writes `content` (bytes, or str written as UTF-8) as file `name`."""
+        if isinstance(content, str):
+            content = content.encode("utf-8")
+        with open(self.path(name), "wb") as out:
+            out.write(content)
+
+    def run_tool(self, stock=None, symbols=None, stdin=b"", args=(), preexec_fn=None,
+                 timeout=120):
+        """Writes the given inputs (None: leave absent) and runs the tool once."""
+        if stock is not None:
+            self.put(STOCK_NAME, stock)
+        if symbols is not None:
+            self.put(LIST_NAME, symbols)
+        kwargs = {}
+        if isinstance(stdin, bytes):
+            kwargs["input"] = stdin
+        else:
+            kwargs["stdin"] = stdin
+        done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, preexec_fn=preexec_fn, timeout=timeout,
+                              **kwargs)
+        stock_path = self.path(STOCK_NAME)
+        after = None
+        if os.path.isfile(stock_path):
+            with open(stock_path, "rb") as f:
+                after = f.read()
+        return Result(done.returncode, HOST.console(done.stdout), HOST.console(done.stderr),
+                      after, sorted(os.listdir(self.folder)))
+
+    def assertRun(self, result, stdout_lines, stderr=b""):
+        """Exit status 0, these standard output lines then the key prompt, and `stderr`."""
+        expected = b"".join(line + b"\n" for line in stdout_lines) + HOST.pause_prompt
+        self.assertEqual(result.stdout, expected)
+        self.assertEqual(result.stderr, stderr)
+        self.assertEqual(result.returncode, 0)
+
+
+def make_host(name, exe):
+    """The host that runs `exe`: "linux" runs it directly."""
+    if name == "linux":
+        return LinuxHost(exe)
+    raise ValueError("unknown host: " + name)
