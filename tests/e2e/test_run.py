@@ -6,8 +6,14 @@ Usage: test_run.py --exe PATH [unittest arguments]
 
 import argparse
 import os
+import pty
+import resource
+import signal
 import stat
+import subprocess
 import sys
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -284,6 +290,153 @@ class UnreadableInput(ToolTestCase):
         result = self.run_tool(stock=products(b"A1"), symbols=b"")
         self.assertRun(result, [removing(1), END])
         self.assertEqual(result.stock, saved())
+
+
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def file_size_limit(limit):
+    """A preexec function: writes past `limit` bytes fail instead of killing the tool."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+class AtomicReplace(ToolTestCase):
+    """The stock file is replaced whole or not at all, and keeps what it was."""
+
+    def setUp(self):
+        super().setUp()
+        if not harness.HOST.posix:
+            self.skipTest("needs POSIX permissions, links and resource limits")
+
+    def assertKept(self, result, before):
+        self.assertRun(result, [removing(0), WRITE_FAILED, END])
+        self.assertEqual(result.stock, before)
+        self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+
+    def test_failed_writes_keep_the_old_file(self):
+        big = products(*[b"P%05d" % i for i in range(3000)])
+        symbols = b"".join(b"P%05d\n" % i for i in range(3000))
+        small = products(b"A1")
+        # name: (stock file, symbol list, limit below the size of the new file)
+        cases = {
+            # Fails in the middle of the writing, after many bytes reached the file.
+            "LargeFilePastLimit": (big, symbols, 32 * 1024),
+            # Fits in the stream's buffer: fails only at the final flush.
+            "SmallFilePastLimit": (small, b"A1\n", 40),
+        }
+        for name, (stock, listed, limit) in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=listed,
+                                       preexec_fn=file_size_limit(limit))
+                self.assertKept(result, stock)
+
+    def test_unwritable_stock_file_or_folder(self):
+        stock = products(b"A1", b"B2")
+        drop = as_nobody if os.geteuid() == 0 else None
+        # name: (mode of the folder, mode of the stock file)
+        cases = {"ReadOnlyFile": (0o777, 0o444), "ReadOnlyFolder": (0o555, 0o666)}
+        for name, (folder_mode, file_mode) in cases.items():
+            with self.subTest(name):
+                os.chmod(self.folder, 0o777)
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, b"A1\nB2\n")
+                os.chmod(self.path(STOCK_NAME), file_mode)
+                os.chmod(self.folder, folder_mode)
+                result = self.run_tool(preexec_fn=drop)
+                os.chmod(self.folder, 0o755)
+                self.assertKept(result, stock)
+
+    def test_keeps_permission_bits_and_owner(self):
+        self.put(STOCK_NAME, products(b"A1", b"B2"))
+        os.chmod(self.path(STOCK_NAME), 0o640)
+        if os.geteuid() == 0:
+            os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
+        result = self.run_tool(symbols=b"A1\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        info = os.stat(self.path(STOCK_NAME))
+        self.assertEqual(stat.S_IMODE(info.st_mode), 0o640)
+        if os.geteuid() == 0:
+            self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
+
+    def test_symbolic_link_stays_and_target_gets_content(self):
+        real = os.path.join(self.work, "real")
+        os.mkdir(real)
+        with open(os.path.join(real, STOCK_NAME), "wb") as f:
+            f.write(products(b"A1", b"B2"))
+        os.symlink(os.path.join("..", "..", "..", "..", "..", "real", STOCK_NAME),
+                   self.path(STOCK_NAME))
+        result = self.run_tool(symbols=b"B2\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertTrue(os.path.islink(self.path(STOCK_NAME)))
+        self.assertEqual(result.stock, saved(b"B2"))
+        self.assertEqual(sorted(os.listdir(real)), [STOCK_NAME])
+
+
+class FinalWait(ToolTestCase):
+    """The run ends by waiting for one key, and then exits with status 0."""
+
+    def setUp(self):
+        super().setUp()
+        if not harness.HOST.posix:
+            self.skipTest("the terminal is a POSIX one")
+
+    def test_input_that_is_closed_or_at_its_end(self):
+        # name: standard input for the run
+        cases = {"AtEnd": b"", "OneByte": b"x", "Closed": subprocess.DEVNULL}
+        for name, stdin in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=products(b"A1"), symbols=b"A1\n", stdin=stdin,
+                                       preexec_fn=(lambda: os.close(0)) if name == "Closed" else None)
+                self.assertRun(result, [removing(0), END])
+
+    def test_terminal_waits_for_one_key_and_is_left_as_it_was(self):
+        for key in (b"x", b"\x03", b"\x1b[A"):
+            with self.subTest(key=key):
+                self.check_one_key(key)
+
+    def check_one_key(self, key):
+        self.put(STOCK_NAME, products(b"A1"))
+        self.put(LIST_NAME, b"A1\n")
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        before = termios.tcgetattr(slave)
+        tool = subprocess.Popen(harness.HOST.command(), cwd=self.work, stdin=slave,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out = b""
+            while not out.endswith(b"Press any key to continue . . . "):
+                chunk = tool.stdout.read1(100)
+                self.assertTrue(chunk, "the tool ended before its prompt")
+                out += chunk
+            time.sleep(0.3)
+            self.assertIsNone(tool.poll(), "the tool did not wait for a key")
+            os.write(master, key)
+            rest, err = tool.communicate(timeout=10)
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+            tool.wait()
+        self.assertEqual(out + rest, b"Object to remove: 0\nEND\n" + harness.HOST.pause_prompt)
+        self.assertEqual(err, b"")
+        self.assertEqual(tool.returncode, 0)
+        self.assertEqual(termios.tcgetattr(slave), before)
+        # Nothing was echoed, and nothing of the key is left for the next program.
+        os.set_blocking(master, False)
+        with self.assertRaises(BlockingIOError):
+            os.read(master, 100)
+        os.set_blocking(slave, False)
+        with self.assertRaises(BlockingIOError):
+            os.read(slave, 100)
+        os.close(slave)
 
 
 def parse_args():
