@@ -6,8 +6,11 @@ holding a folder named "C:"; a host can place the folder elsewhere (under Wine i
 is the real drive C: of the Wine prefix).
 """
 
+import argparse
 import os
+import re
 import shutil
+import sys
 import subprocess
 import tempfile
 import unittest
@@ -45,6 +48,59 @@ class LinuxHost:
     def console(self, raw):
         """The console bytes as the tool meant them."""
         return raw
+
+
+class WineHost:
+    """Runs a Windows executable under Wine, with the fixed folder on drive C: of the
+    Wine prefix ($WINEPREFIX, else ~/.wine). Wine looks names up regardless of case,
+    so "C:/Users" is the prefix's drive_c/users. There is one such folder for every
+    run, so the tests must run one at a time."""
+
+    posix = False
+    # Wine's cmd.exe words the prompt of "pause" its own way, and writes no line end
+    # after it once its input has ended. The prompt ends no line, so console() leaves
+    # it as it came.
+    pause_prompt = b"Press any key to continue... "
+
+    # Lines that Wine itself writes to the standard error of the program it runs.
+    NOISE = re.compile(rb"^(?:wine: |[0-9a-f]{4}:(?:fixme|err|warn|trace):)[^\r\n]*\n", re.M)
+
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+        prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+        self.drive_c = os.path.join(prefix, "drive_c")
+        self.xml_folder = os.path.join(self.drive_c, "users", *XML_FOLDER.split("/")[2:])
+        self.wine = shutil.which("wine") or shutil.which("wine64")
+        if self.wine is None:
+            raise RuntimeError("wine is not installed")
+        if not os.path.isdir(os.path.join(self.drive_c, "users")):
+            raise RuntimeError("no Wine prefix at %s: run wineboot first" % prefix)
+        # Nothing of Wine's own on the console, and no window for a Mono or Gecko
+        # download.
+        os.environ.setdefault("WINEDEBUG", "-all")
+        os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+
+    def command(self, args=()):
+        return [self.wine, self.exe, *args]
+
+    def prepare(self):
+        """Returns (working directory, folder of the fixed paths), both empty."""
+        work = tempfile.mkdtemp(prefix="stock-trim-e2e-")
+        shutil.rmtree(self.xml_folder, ignore_errors=True)
+        os.makedirs(self.xml_folder)
+        return work, self.xml_folder
+
+    def clean(self, work, folder):
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+    def console(self, raw):
+        """The console bytes as the tool meant them: the C runtime writes every line
+        end as CR LF, and anything else is a fault."""
+        raw = self.NOISE.sub(b"", raw)
+        if raw.replace(b"\r\n", b"").count(b"\n"):
+            raise AssertionError("a line end without a carriage return: %r" % raw)
+        return raw.replace(b"\r\n", b"\n")
 
 
 HOST = None  # set by the test runner
@@ -99,7 +155,7 @@ class ToolTestCase(unittest.TestCase):
             with open(stock_path, "rb") as f:
                 after = f.read()
         return Result(done.returncode, HOST.console(done.stdout), HOST.console(done.stderr),
-                      after, sorted(os.listdir(self.folder)))
+                      after, sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else [])
 
     def assertRun(self, result, stdout_lines, stderr=b""):
         """Exit status 0, these standard output lines then the key prompt, and `stderr`."""
@@ -110,7 +166,20 @@ class ToolTestCase(unittest.TestCase):
 
 
 def make_host(name, exe):
-    """The host that runs `exe`: "linux" runs it directly."""
+    """The host that runs `exe`: "linux" runs it directly, "wine" under Wine."""
     if name == "linux":
         return LinuxHost(exe)
+    if name == "wine":
+        return WineHost(exe)
     raise ValueError("unknown host: " + name)
+
+
+def main():
+    """Runs the tests of the calling module: main.py --exe PATH [--host NAME] [unittest args]."""
+    global HOST
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True, help="the stock-trim executable")
+    parser.add_argument("--host", default="linux", help="linux (default) or wine")
+    args, rest = parser.parse_known_args()
+    HOST = make_host(args.host, args.exe)
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)

@@ -4,7 +4,6 @@
 Usage: test_run.py --exe PATH [unittest arguments]
 """
 
-import argparse
 import os
 import pty
 import resource
@@ -439,15 +438,5 @@ class FinalWait(ToolTestCase):
         os.close(slave)
 
 
-def parse_args():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--exe", required=True, help="the stock-trim executable")
-    parser.add_argument("--host", default="linux", help="linux (default) or wine")
-    args, rest = parser.parse_known_args()
-    return args, [sys.argv[0], *rest]
-
-
 if __name__ == "__main__":
-    arguments, unittest_argv = parse_args()
-    harness.HOST = harness.make_host(arguments.host, arguments.exe)
-    unittest.main(argv=unittest_argv, verbosity=2)
+    harness.main()

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Hostile and broken inputs, and inputs at sizes no shop would send on purpose.
+
+Each case must end normally: no crash, no hang, the usual messages, and the stock
+file unchanged wherever it could not be read whole.
+
+Usage: test_hostile.py --exe PATH [unittest arguments]
+"""
+
+import os
+import random
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import LIST_MESSAGE, LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
+from test_run import END, READ_FAILED, products, removing, saved  # noqa: E402
+
+CHUNK = 1 << 20
+
+
+def junk(size, seed):
+    data = random.Random(seed).randbytes(size)
+    # Binary junk without a "<" can never hold an element.
+    return data.replace(b"<", b"\xff")
+
+
+def nested(depth, symbol):
+    """A product holding `depth` nested elements."""
+    return (b"<products><product_list><p><symbol>" + symbol + b"</symbol>" + b"<n>" * depth
+            + b"</n>" * depth + b"</p></product_list></products>")
+
+
+def nested_saved(depth):
+    """The chunks of the saved form of nested(depth, ...), a tab per level."""
+    yield b'<?xml version="1.0"?>\n<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>A1</symbol>\n'
+    for level in range(depth - 1):
+        yield b"\t" * (level + 3) + b"<n>\n"
+    yield b"\t" * (depth + 2) + b"<n />\n"
+    for level in reversed(range(depth - 1)):
+        yield b"\t" * (level + 3) + b"</n>\n"
+    yield b"\t\t</p>\n\t</product_list>\n</products>\n"
+
+
+class HostileInput(ToolTestCase):
+
+    def assertUnchanged(self, result, before):
+        self.assertEqual(result.stock, before)
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+
+    def assertFileIs(self, path, chunks):
+        """Compares a large file with the concatenation of `chunks`, a piece at a time."""
+        expected = b""
+        with open(path, "rb") as f:
+            for chunk in chunks:
+                expected += chunk
+                if len(expected) >= CHUNK:
+                    self.assertEqual(f.read(len(expected)), expected)
+                    expected = b""
+            self.assertEqual(f.read(), expected)
+
+    def test_unreadable_stock_files_are_left_alone(self):
+        # name: (stock file, count reported from what was parsed before the fault)
+        cases = {
+            "BinaryJunk": (junk(64 * 1024, 1), 0),
+            "NulBytesOnly": (b"\0" * 1000, 0),
+            "ElementThenJunk": (products(b"A1", b"B2") + b"<" + junk(1000, 2), 2),
+            "UnclosedDeepNesting": (b"<products><product_list><p>" + b"<n>" * 20000, 1),
+        }
+        for name, (stock, count) in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"C3\n")
+                self.assertRun(result, [READ_FAILED, removing(count), READ_FAILED, END])
+                self.assertUnchanged(result, stock)
+
+    def test_utf16_without_byte_order_mark(self):
+        for codec in ("utf-16-le", "utf-16-be"):
+            with self.subTest(codec):
+                stock = products(b"A1", b"B2").decode().encode(codec)
+                result = self.run_tool(stock=stock, symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"A1"))
+
+    def test_deeply_nested_product_removed(self):
+        stock = nested(20000, b"B2")[:-len(b"</product_list></products>")] + \
+            b"<p><symbol>A1</symbol></p></product_list></products>"
+        result = self.run_tool(stock=stock, symbols=b"A1\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1").replace(b"<product>", b"<p>")
+                         .replace(b"</product>", b"</p>"))
+
+    def test_deep_nesting_saved_byte_for_byte(self):
+        # The saved file grows with the square of the depth: about 400 MB here.
+        depth = 20000
+        self.put(STOCK_NAME, nested(depth, b"A1"))
+        self.put(LIST_NAME, b"A1\n")
+        result = self.run_large()
+        self.assertRun(result, [removing(0), END])
+        self.assertFileIs(self.path(STOCK_NAME), nested_saved(depth))
+
+    def test_text_node_of_100_megabytes(self):
+        text = b"x&amp;y " * (100 * CHUNK // 8)
+        self.put(STOCK_NAME, b"<products><product_list><p><symbol>A1</symbol><d>" + text
+                 + b"</d></p><p><symbol>B2</symbol></p></product_list></products>")
+        self.put(LIST_NAME, b"A1\n")
+        result = self.run_large()
+        self.assertRun(result, [removing(1), END])
+        head = b'<?xml version="1.0"?>\n<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>A1</symbol>\n\t\t\t<d>'
+        tail = b"</d>\n\t\t</p>\n\t</product_list>\n</products>\n"
+        self.assertFileIs(self.path(STOCK_NAME),
+                          [head] + [b"x&amp;y " * (CHUNK // 8)] * 100 + [tail])
+
+    def run_large(self):
+        """Runs the tool on the files in place, without reading the stock file back."""
+        name = self.path(STOCK_NAME)
+        aside = name + ".aside"
+        result = None
+        os.rename(name, aside)
+        try:
+            os.symlink(os.path.basename(aside), name)
+            # The link is followed; only the small link itself is read back.
+            result = self.run_tool(timeout=600)
+        finally:
+            os.remove(name)
+            os.rename(aside, name)
+        result.stock = None
+        return result
+
+    def test_large_and_odd_symbol_lists(self):
+        stock = products(b"A1", b"B2", b"C3")
+        million = b"".join(b"S%07d\r\n" % i for i in range(1000000)) + b"B2\r\n"
+        # name: (symbol list, symbols kept)
+        cases = {
+            "MillionLines": (million, [b"B2"]),
+            "NulBytes": (b"A\0" + b"1\n\0\nC3\0\nB2\n", [b"B2"]),
+            "SingleLineOf10Megabytes": (b"A" * (10 * CHUNK) + b"\nC3", [b"C3"]),
+            # Without Ctrl+Z, which would end the list there.
+            "BinaryJunk": (junk(CHUNK, 3).replace(b"\x1a", b"") + b"\nA1\n", [b"A1"]),
+        }
+        for name, (symbols, kept) in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=symbols)
+                self.assertRun(result, [removing(3 - len(kept)), END])
+                self.assertEqual(result.stock, saved(*kept))
+
+    def test_folders_instead_of_files(self):
+        stock = products(b"A1", b"B2")
+        # name: (stock file is a folder, symbol list is a folder)
+        cases = {"StockFile": (True, False), "SymbolList": (False, True), "Both": (True, True)}
+        for name, (stock_folder, list_folder) in cases.items():
+            with self.subTest(name):
+                for entry, is_folder, content in ((STOCK_NAME, stock_folder, stock),
+                                                  (LIST_NAME, list_folder, b"A1\n")):
+                    self.remove(entry)
+                    if is_folder:
+                        os.mkdir(self.path(entry))
+                    else:
+                        self.put(entry, content)
+                result = self.run_tool()
+                lines = [READ_FAILED] if stock_folder else []
+                if list_folder:
+                    lines += [removing(0), END]
+                else:
+                    lines += [removing(0), READ_FAILED, END]
+                self.assertRun(result, lines, stderr=LIST_MESSAGE if list_folder else b"")
+                if not stock_folder:
+                    self.assertEqual(result.stock, stock)
+
+    def remove(self, entry):
+        path = self.path(entry)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
+
+    def test_folder_that_does_not_exist(self):
+        shutil.rmtree(self.folder)
+        result = self.run_tool()
+        self.assertRun(result, [READ_FAILED, removing(0), END], stderr=LIST_MESSAGE)
+        self.assertFalse(os.path.exists(self.folder))
+
+
+if __name__ == "__main__":
+    harness.main()
