@@ -1,8 +1,10 @@
 #include "stockFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 #include "atomicFile.h"
 
@@ -19,8 +21,15 @@ pugi::xml_node productList(const pugi::xml_document& doc) {
 
 // Loads the stock file into `doc`, reporting a failure on standard output.
 pugi::xml_parse_result loadStockFile(pugi::xml_document& doc) {
-    const pugi::xml_parse_result result =
-        doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
+    // Only a regular file is handed to the library: it would wait forever on a pipe,
+    // and take the size of a folder for the size of its content.
+    std::error_code error;
+    pugi::xml_parse_result result;
+    if (std::filesystem::is_regular_file(stockFilePath, error)) {
+        result = doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
+    } else {
+        result.status = pugi::status_file_not_found;
+    }
     if (!result) {
         std::cout << "Cannot read xml file" << std::endl;
     }

@@ -1,8 +1,10 @@
 #include "symbolList.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 
 const char symbolListPath[] = "C:/Users/Administrator/Desktop/xml/symbole.txt";
 
@@ -18,8 +20,13 @@ void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
 }
 
 // Reads the whole file in binary mode, so that line ends are the same on every
-// platform. False when it cannot be opened or a read fails before the end.
+// platform. False when it is not a regular file (opening a pipe would wait for a
+// writer), cannot be opened, or a read fails before the end.
 bool readWholeFile(const std::string& fileName, std::string& contents) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) {
+        return false;
+    }
     std::FILE* in = std::fopen(fileName.c_str(), "rb");
     if (in == nullptr) {
         return false;

@@ -144,32 +144,40 @@ class HostileInput(ToolTestCase):
                 self.assertRun(result, [removing(3 - len(kept)), END])
                 self.assertEqual(result.stock, saved(*kept))
 
-    def test_folders_instead_of_files(self):
+    def test_folders_and_pipes_instead_of_files(self):
         stock = products(b"A1", b"B2")
-        # name: (stock file is a folder, symbol list is a folder)
-        cases = {"StockFile": (True, False), "SymbolList": (False, True), "Both": (True, True)}
-        for name, (stock_folder, list_folder) in cases.items():
+        # name: (what stands at the stock file's path, at the symbol list's path)
+        cases = {
+            "StockFolder": ("folder", "file"), "ListFolder": ("file", "folder"),
+            "BothFolders": ("folder", "folder"), "StockPipe": ("pipe", "file"),
+            "ListPipe": ("file", "pipe"),
+        }
+        for name, (stock_kind, list_kind) in cases.items():
             with self.subTest(name):
-                for entry, is_folder, content in ((STOCK_NAME, stock_folder, stock),
-                                                  (LIST_NAME, list_folder, b"A1\n")):
-                    self.remove(entry)
-                    if is_folder:
-                        os.mkdir(self.path(entry))
-                    else:
-                        self.put(entry, content)
-                result = self.run_tool()
-                lines = [READ_FAILED] if stock_folder else []
-                if list_folder:
-                    lines += [removing(0), END]
-                else:
-                    lines += [removing(0), READ_FAILED, END]
-                self.assertRun(result, lines, stderr=LIST_MESSAGE if list_folder else b"")
-                if not stock_folder:
-                    self.assertEqual(result.stock, stock)
+                self.make(STOCK_NAME, stock_kind, stock)
+                self.make(LIST_NAME, list_kind, b"A1\n")
+                result = self.run_tool(timeout=30)
+                stock_read = stock_kind == "file"
+                list_read = list_kind == "file"
+                lines = [] if stock_read else [READ_FAILED]
+                lines += [removing(0)]
+                lines += [] if stock_read or not list_read else [READ_FAILED]
+                self.assertRun(result, lines + [END], stderr=b"" if list_read else LIST_MESSAGE)
+                if stock_read:
+                    self.assertEqual(result.stock, saved(b"A1") if list_read else stock)
+
+    def make(self, entry, kind, content):
+        self.remove(entry)
+        if kind == "folder":
+            os.mkdir(self.path(entry))
+        elif kind == "pipe":
+            os.mkfifo(self.path(entry))
+        else:
+            self.put(entry, content)
 
     def remove(self, entry):
         path = self.path(entry)
-        if os.path.isdir(path):
+        if os.path.isdir(path) and not os.path.islink(path):
             shutil.rmtree(path)
         elif os.path.exists(path):
             os.remove(path)
