@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "atomicFile.h"
+#include "nullScan.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
 
@@ -66,6 +68,20 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The declaration is written anew from its parsed form. The next run must take the
+// file's bytes as they are, just as this run did; a declaration that the library
+// would now read as Latin-1 (one written with a character reference, say) would
+// have the bytes converted.
+bool readsAsWritten(const pugi::xml_node& declaration) {
+    std::ostringstream written;
+    declaration.print(written, "", pugi::format_raw);
+    const std::string text = written.str() + "<x/>";
+    pugi::xml_document probe;
+    const pugi::xml_parse_result result =
+        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    return result && result.encoding == pugi::encoding_utf8;
+}
+
 // The loaded document never holds the declaration, so a file whose bytes are not
 // UTF-8 would lose the only word on its character set. Put the old one back.
 void keepDeclaredEncoding(pugi::xml_document& doc, pugi::xml_encoding detected) {
@@ -115,6 +131,11 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         // Saving now would replace the file with the part that could be read.
         return;
     }
+    if (fileHidesContentAfterNull(stockFilePath, result.encoding)) {
+        // The document lacks what stood after a NUL; saving it would lose that.
+        std::cout << "Cannot read xml file" << std::endl;
+        return;
+    }
     removeProducts(productList(doc), makeIDSet(unneededIDs));
     keepDeclaredEncoding(doc, result.encoding);
     if (!saveStockFile(doc)) {
@@ -149,5 +170,5 @@ bool declarationToKeep(std::string_view head, pugi::xml_encoding detected,
     if (encoding.empty() || isUtf8Name(encoding)) {
         return false;
     }
-    return true;
+    return readsAsWritten(node);
 }

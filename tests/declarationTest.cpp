@@ -63,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                         pugi::encoding_utf8, nullptr},
         DeclarationCase{"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"",
                         pugi::encoding_utf8, nullptr},
+        // Written back as encoding="latin1", which the next run would convert from.
+        DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
+                        "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", pugi::encoding_utf8,
+                        nullptr},
         DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>",
                         pugi::encoding_utf8, nullptr}),
     [](const ::testing::TestParamInfo<DeclarationCase>& info) {

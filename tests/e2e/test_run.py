@@ -259,6 +259,26 @@ class UnreadableInput(ToolTestCase):
                 self.assertRun(result, [READ_FAILED, removing(count), READ_FAILED, END])
                 self.assertUnchanged(result, stock)
 
+    def test_content_after_a_nul_is_never_lost(self):
+        # The library ends a text at a NUL, so a rewrite would drop what follows it.
+        # name: (stock file, count reported)
+        cases = {
+            "NulReference": (products(b"A1", b"B2").replace(b"B2", b"B&#0;tail"), 1),
+            "WrappingReference": (
+                products(b"A1").replace(b"<product>", b"<product n='&#x100000000;z'>"), 0),
+            "NulByteBeforeMoreXml": (products(b"A1") + b"\0<products/>", 0),
+            "Utf16NulReference": (
+                b"\xff\xfe" + products(b"A1", b"&#0;").decode().encode("utf-16-le"), 1),
+        }
+        for name, (stock, count) in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"A1\n")
+                self.assertRun(result, [removing(count), READ_FAILED, END])
+                self.assertUnchanged(result, stock)
+        padded = self.run_tool(stock=products(b"A1") + b"\0" * 64, symbols=b"A1\n")
+        self.assertRun(padded, [removing(0), END])
+        self.assertEqual(padded.stock, saved(b"A1"))
+
     def test_stock_file_that_is_a_folder(self):
         os.mkdir(self.path(STOCK_NAME))
         result = self.run_tool(symbols=b"A1\n")

@@ -1,0 +1,166 @@
+#include "nullScan.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+enum class Step { text, ampersand, hash, decimal, hexMark, hex };
+
+// Where the scan stands between two pieces of the file.
+struct NullScan {
+    Step step = Step::text;
+    std::uint32_t value = 0;  // wraps as the library's decoding does
+    bool afterNul = false;
+    bool found = false;
+};
+
+bool isSpace(std::uint32_t unit) {
+    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
+}
+
+int hexDigit(std::uint32_t unit) {
+    if (unit >= '0' && unit <= '9') {
+        return static_cast<int>(unit - '0');
+    }
+    const std::uint32_t lower = unit | 0x20;
+    return lower >= 'a' && lower <= 'f' ? static_cast<int>(lower - 'a' + 10) : -1;
+}
+
+// Follows a character reference one code unit at a time: "&#", then decimal digits
+// or "x" and hexadecimal digits, then ";".
+Step nextStep(NullScan& scan, std::uint32_t unit) {
+    if (unit == '&') {
+        return Step::ampersand;
+    }
+    switch (scan.step) {
+        case Step::ampersand:
+            return unit == '#' ? Step::hash : Step::text;
+        case Step::hash:
+            scan.value = 0;
+            if (unit == 'x') {
+                return Step::hexMark;
+            }
+            if (unit >= '0' && unit <= '9') {
+                scan.value = unit - '0';
+                return Step::decimal;
+            }
+            return Step::text;
+        case Step::decimal:
+            if (unit >= '0' && unit <= '9') {
+                scan.value = scan.value * 10 + (unit - '0');
+                return Step::decimal;
+            }
+            scan.found = scan.found || (unit == ';' && scan.value == 0);
+            return Step::text;
+        case Step::hexMark:
+        case Step::hex:
+            if (hexDigit(unit) >= 0) {
+                scan.value = scan.value * 16 + static_cast<std::uint32_t>(hexDigit(unit));
+                return Step::hex;
+            }
+            scan.found = scan.found || (unit == ';' && scan.step == Step::hex && scan.value == 0);
+            return Step::text;
+        case Step::text:
+            break;
+    }
+    return Step::text;
+}
+
+void scanUnit(NullScan& scan, std::uint32_t unit) {
+    if (scan.afterNul) {
+        scan.found = scan.found || (unit != 0 && !isSpace(unit));
+        return;
+    }
+    if (unit == 0) {
+        scan.afterNul = true;
+        return;
+    }
+    scan.step = nextStep(scan, unit);
+}
+
+// Bytes one at a time would be slow on a large file; in plain text only an
+// ampersand or a NUL byte can start anything.
+void scanBytes(NullScan& scan, const unsigned char* bytes, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && !scan.found) {
+        if (scan.step == Step::text && !scan.afterNul) {
+            const void* ampersand = std::memchr(bytes + at, '&', size - at);
+            const void* nul = std::memchr(bytes + at, 0, size - at);
+            const unsigned char* next = static_cast<const unsigned char*>(
+                ampersand == nullptr ? nul : (nul == nullptr || ampersand < nul ? ampersand : nul));
+            if (next == nullptr) {
+                return;
+            }
+            at = static_cast<std::size_t>(next - bytes);
+        }
+        scanUnit(scan, bytes[at]);
+        ++at;
+    }
+}
+
+std::size_t unitSize(pugi::xml_encoding encoding) {
+    switch (encoding) {
+        case pugi::encoding_utf16_le:
+        case pugi::encoding_utf16_be:
+        case pugi::encoding_utf16:
+            return 2;
+        case pugi::encoding_utf32_le:
+        case pugi::encoding_utf32_be:
+        case pugi::encoding_utf32:
+        case pugi::encoding_wchar:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+bool isBigEndian(pugi::xml_encoding encoding) {
+    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
+}
+
+// `size` is a whole number of code units.
+void scanUnits(NullScan& scan, const unsigned char* bytes, std::size_t size,
+               pugi::xml_encoding encoding) {
+    const std::size_t width = unitSize(encoding);
+    if (width == 1) {
+        scanBytes(scan, bytes, size);
+        return;
+    }
+    const bool bigEndian = isBigEndian(encoding);
+    for (std::size_t at = 0; at + width <= size && !scan.found; at += width) {
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::size_t index = bigEndian ? at + i : at + width - 1 - i;
+            unit = (unit << 8) | bytes[index];
+        }
+        scanUnit(scan, unit);
+    }
+}
+
+}  // namespace
+
+bool hidesContentAfterNull(std::string_view bytes, pugi::xml_encoding encoding) {
+    NullScan scan;
+    scanUnits(scan, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), encoding);
+    return scan.found;
+}
+
+bool fileHidesContentAfterNull(const std::string& path, pugi::xml_encoding encoding) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        return true;
+    }
+    // A multiple of every code unit size, so that no unit is split between pieces.
+    std::vector<unsigned char> piece(1 << 20);
+    NullScan scan;
+    std::size_t got = 0;
+    while (!scan.found && (got = std::fread(piece.data(), 1, piece.size(), in)) > 0) {
+        scanUnits(scan, piece.data(), got, encoding);
+    }
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return scan.found || failed;
+}

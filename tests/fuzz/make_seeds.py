@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Writes the fuzzer's seed corpus, made of the end-to-end test fixtures.
+
+Usage: make_seeds.py FOLDER
+"""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import test_run  # noqa: E402
+
+SEPARATOR = b"\n#### symbole.txt\n"
+
+
+def seeds():
+    for name, (stock, symbols, _, _) in {**test_run.REWRITES, **test_run.CHARACTER_SETS}.items():
+        yield name, stock + SEPARATOR + symbols
+    yield "NoList", test_run.RICH_STOCK
+    yield "Broken", test_run.products(b"A1", b"B2")[:-12] + SEPARATOR + b"A1\n"
+    examples = os.path.join(HERE, "..", "..", "examples")
+    with open(os.path.join(examples, "stany_quelso.xml"), "rb") as stock, \
+            open(os.path.join(examples, "symbole.txt"), "rb") as symbols:
+        yield "Example", stock.read() + SEPARATOR + symbols.read()
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, content in seeds():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(content)
+
+
+if __name__ == "__main__":
+    main()

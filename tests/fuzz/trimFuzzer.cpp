@@ -1,0 +1,199 @@
+// Fuzzes a whole run on one input: the bytes before the first separator line are
+// the stock file, the bytes after it the symbol list; without a separator there is
+// no symbol list file. After the run it checks what must always hold:
+// - when the list was read and the stock file loaded, the product nodes left are
+//   exactly the input's product nodes whose symbol is on the list, in their order,
+//   and a second run with the same list changes no byte;
+// - otherwise the stock file is byte for byte what it was;
+// - no temporary file is left behind.
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "idList.h"
+#include "nullScan.h"
+#include "stockFile.h"
+#include "symbolList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view separator = "\n#### symbole.txt\n";
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "property violated: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary)
+        .write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// The run's own sequence, with its output kept out of the fuzzer's.
+bool runTool() {
+    IDList allIDs;
+    IDList neededIDs;
+    IDList unneededIDs;
+    readAllIDs(allIDs);
+    const bool listRead = readNeededIDs(neededIDs);
+    if (listRead) {
+        findUnneededIDs(allIDs, neededIDs, unneededIDs);
+        removeUnneededProducts(unneededIDs);
+    }
+    return listRead;
+}
+
+// The symbols of a list, by the rules written out again independently.
+std::unordered_set<std::string> listedSymbols(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3);
+    }
+    text = text.substr(0, text.find('\x1A'));
+    std::unordered_set<std::string> symbols;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool ended = end != std::string::npos;
+        if (!ended) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (ended && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            symbols.insert(line);
+        }
+        start = end + 1;
+    }
+    return symbols;
+}
+
+std::string printed(const pugi::xml_node& node) {
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+pugi::xml_node products(const pugi::xml_document& doc) {
+    return doc.child("products").child("product_list");
+}
+
+std::vector<std::string> keptProducts(const pugi::xml_document& input,
+                                      const std::unordered_set<std::string>& listed) {
+    std::vector<std::string> kept;
+    for (pugi::xml_node node = products(input).first_child(); node; node = node.next_sibling()) {
+        if (listed.count(node.child_value("symbol")) != 0) {
+            kept.push_back(printed(node));
+        }
+    }
+    return kept;
+}
+
+std::vector<std::string> allProducts(const pugi::xml_document& doc) {
+    std::vector<std::string> nodes;
+    for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
+        nodes.push_back(printed(node));
+    }
+    return nodes;
+}
+
+void checkNoTemporaryFile(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        check(name == "stany_quelso.xml" || name == "symbole.txt", "temporary file left behind");
+    }
+}
+
+fs::path scratch;
+fs::path folder;
+
+// The tool's paths are relative; libFuzzer's own (inputs, artifacts) may be too.
+// So the working directory is the scratch folder only while the tool runs.
+bool runToolInScratch() {
+    const fs::path before = fs::current_path();
+    fs::current_path(scratch);
+    const bool listRead = runTool();
+    fs::current_path(before);
+    return listRead;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // tmpfs where there is one: every run flushes its file to disk.
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string work = (base / "stock-trim-fuzz-XXXXXX").string();
+    if (mkdtemp(&work[0]) == nullptr) {
+        std::abort();
+    }
+    scratch = work;
+    folder = scratch / "C:/Users/Administrator/Desktop/xml";
+    fs::create_directories(folder);
+    static std::ofstream discard;
+    std::cout.rdbuf(discard.rdbuf());
+    std::cerr.rdbuf(discard.rdbuf());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t cut = input.find(separator);
+    const std::string_view stock = input.substr(0, cut);
+    const bool hasList = cut != std::string_view::npos;
+    const std::string list = hasList ? std::string(input.substr(cut + separator.size())) : "";
+
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path stockPath = folder / "stany_quelso.xml";
+    writeFile(stockPath, stock);
+    if (hasList) {
+        writeFile(folder / "symbole.txt", list);
+    }
+
+    const bool listRead = runToolInScratch();
+    check(listRead == hasList, "the symbol list was read exactly when it was there");
+    const std::string after = readFile(stockPath);
+    checkNoTemporaryFile(folder);
+
+    pugi::xml_document original;
+    const pugi::xml_parse_result loaded =
+        original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
+    // A file whose content the library would cut short at a NUL is not loaded whole.
+    if (!listRead || !loaded || hidesContentAfterNull(stock, loaded.encoding)) {
+        check(after == stock, "a stock file that was not rewritten is unchanged");
+        return 0;
+    }
+
+    pugi::xml_document rewritten;
+    check(
+        rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
+        "the rewritten stock file loads");
+    check(allProducts(rewritten) == keptProducts(original, listedSymbols(list)),
+          "exactly the listed products are left, in their order");
+
+    runToolInScratch();
+    check(readFile(stockPath) == after, "a second run with the same list changes nothing");
+    return 0;
+}
