@@ -82,21 +82,23 @@ void scanUnit(NullScan& scan, std::uint32_t unit) {
 }
 
 // Bytes one at a time would be slow on a large file; in plain text only an
-// ampersand or a NUL byte can start anything.
+// ampersand or a NUL byte can start anything. Past the first NUL byte of the piece
+// the scan goes on unit by unit, so that one is the only NUL to look for.
 void scanBytes(NullScan& scan, const unsigned char* bytes, std::size_t size) {
-    std::size_t at = 0;
-    while (at < size && !scan.found) {
+    const unsigned char* const end = bytes + size;
+    const void* firstNul = std::memchr(bytes, 0, size);
+    const unsigned char* const nul =
+        firstNul == nullptr ? end : static_cast<const unsigned char*>(firstNul);
+    const unsigned char* at = bytes;
+    while (at < end && !scan.found) {
         if (scan.step == Step::text && !scan.afterNul) {
-            const void* ampersand = std::memchr(bytes + at, '&', size - at);
-            const void* nul = std::memchr(bytes + at, 0, size - at);
-            const unsigned char* next = static_cast<const unsigned char*>(
-                ampersand == nullptr ? nul : (nul == nullptr || ampersand < nul ? ampersand : nul));
-            if (next == nullptr) {
+            const void* ampersand = std::memchr(at, '&', static_cast<std::size_t>(nul - at));
+            at = ampersand == nullptr ? nul : static_cast<const unsigned char*>(ampersand);
+            if (at == end) {
                 return;
             }
-            at = static_cast<std::size_t>(next - bytes);
         }
-        scanUnit(scan, bytes[at]);
+        scanUnit(scan, *at);
         ++at;
     }
 }

@@ -44,7 +44,7 @@ std::string readStockFileHead() {
     if (in == nullptr) {
         return std::string();
     }
-    head.resize(std::fread(&head[0], 1, head.size(), in));
+    head.resize(std::fread(head.data(), 1, head.size(), in));
     std::fclose(in);
     return head;
 }

@@ -57,9 +57,8 @@ class WineHost:
     run, so the tests must run one at a time."""
 
     posix = False
-    # Wine's cmd.exe words the prompt of "pause" its own way, and writes no line end
-    # after it once its input has ended. The prompt ends no line, so console() leaves
-    # it as it came.
+    # Wine's cmd.exe words the prompt of "pause" its own way (Windows' own writes
+    # "continue . . . "), and writes no line end after it.
     pause_prompt = b"Press any key to continue... "
 
     # Lines that Wine itself writes to the standard error of the program it runs.

@@ -10,6 +10,7 @@ Usage: test_hostile.py --exe PATH [unittest arguments]
 import os
 import random
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -113,19 +114,10 @@ class HostileInput(ToolTestCase):
 
     def run_large(self):
         """Runs the tool on the files in place, without reading the stock file back."""
-        name = self.path(STOCK_NAME)
-        aside = name + ".aside"
-        result = None
-        os.rename(name, aside)
-        try:
-            os.symlink(os.path.basename(aside), name)
-            # The link is followed; only the small link itself is read back.
-            result = self.run_tool(timeout=600)
-        finally:
-            os.remove(name)
-            os.rename(aside, name)
-        result.stock = None
-        return result
+        done = subprocess.run(harness.HOST.command(), cwd=self.work, input=b"",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        return harness.Result(done.returncode, harness.HOST.console(done.stdout),
+                              harness.HOST.console(done.stderr))
 
     def test_large_and_odd_symbol_lists(self):
         stock = products(b"A1", b"B2", b"C3")
