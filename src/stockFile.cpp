@@ -1,6 +1,7 @@
 #include "stockFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -106,9 +107,38 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded) {
     }
 }
 
+// The library writes a carriage return in text as it is, and every reader of the
+// file, this tool included, would take it for a line end and read a line feed. It
+// can only have come from a reference such as "&#13;" (the load turns every literal
+// one into a line feed, and names and attribute values never hold one as written),
+// so it is written back as that reference. This is the library's interface for
+// output; it passes everything else on unchanged.
+class CarriageReturnEscapingWriter : public pugi::xml_writer {
+public:
+    explicit CarriageReturnEscapingWriter(std::FILE* out) : out_(out) {}
+
+    void write(const void* data, std::size_t size) override {
+        const char* next = static_cast<const char*>(data);
+        const char* const end = next + size;
+        while (next < end) {
+            const void* found = std::memchr(next, '\r', static_cast<std::size_t>(end - next));
+            const char* stop = found == nullptr ? end : static_cast<const char*>(found);
+            std::fwrite(next, 1, static_cast<std::size_t>(stop - next), out_);
+            if (stop == end) {
+                return;
+            }
+            std::fputs("&#13;", out_);
+            next = stop + 1;
+        }
+    }
+
+private:
+    std::FILE* out_;
+};
+
 bool saveStockFile(const pugi::xml_document& doc) {
     return replaceFileAtomically(stockFilePath, [&doc](std::FILE* out) {
-        pugi::xml_writer_file writer(out);
+        CarriageReturnEscapingWriter writer(out);
         doc.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
     });
 }

@@ -138,6 +138,14 @@ REWRITES = {
     "NoProductListIsOnlyRewritten": (
         b"<products>\n  <other/>\n</products>", b"A1\n", 0,
         DECLARATION + b"<products>\n\t<other />\n</products>\n"),
+    # Written as it is, a carriage return would come back as a line feed.
+    "CarriageReturnInTextStaysAReference": (
+        b"<products><product_list><p><symbol>A1</symbol><t>a&#13;&#10;b&#xD;c</t>"
+        b"<c><![CDATA[x\r\ny]]></c></p></product_list></products>",
+        b"A1\n", 0,
+        DECLARATION + b"<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>A1</symbol>\n"
+        b"\t\t\t<t>a&#13;\nb&#13;c</t>\n\t\t\t<c><![CDATA[x\ny]]></c>\n\t\t</p>\n"
+        b"\t</product_list>\n</products>\n"),
     "ControlCharactersWrittenAsReferences": (
         b"<products><product_list><p a='x&#10;y'><symbol>A1</symbol><t>&#1;&#31;</t></p>"
         b"</product_list></products>",
