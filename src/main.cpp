@@ -17,6 +17,10 @@ int main() {
     if (listRead) {
         findUnneededIDs(allIDs, neededIDs, unneededIDs);
     }
+    // Only the selection reads these two; giving their memory back before the
+    // stock file is loaded again keeps it out of the run's peak.
+    IDList().swap(neededIDs);
+    IDList().swap(allIDs);
     std::cout << "Object to remove: " << unneededIDs.size() << std::endl;
     if (listRead) {
         removeUnneededProducts(unneededIDs);

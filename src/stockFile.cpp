@@ -100,7 +100,7 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded) {
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
-        if (unneeded.count(tool.child_value("symbol")) != 0) {
+        if (containsID(unneeded, tool.child_value("symbol"))) {
             tool.parent().remove_child(tool);
         }
         tool = next;

@@ -78,3 +78,24 @@ TEST(OccurrenceCount, CountsEqualEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
+    IDList list{""};
+    for (int i = 0; i < 10000; ++i) {
+        list.push_back("S" + std::to_string(i));
+    }
+    list.push_back("S17");  // a duplicate takes no second slot
+    const IDSet set = makeIDSet(list);
+    for (const std::string& symbol : list) {
+        EXPECT_TRUE(containsID(set, symbol)) << symbol;
+    }
+    for (int i = 10000; i < 20000; ++i) {
+        EXPECT_FALSE(containsID(set, "S" + std::to_string(i)));
+    }
+    EXPECT_FALSE(containsID(set, "s17"));
+    EXPECT_FALSE(containsID(makeIDSet({}), ""));
+}
+
+}  // namespace

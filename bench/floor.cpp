@@ -1,0 +1,25 @@
+// The least work a run of stock-trim can do: load the stock file twice, each time
+// into a document of its own that is released before the next load, and save it
+// once, with the library calls and options the tool uses. It selects and removes
+// nothing, so the time and memory it takes are the floor the tool is measured
+// against. It reads the same relative path as the tool and writes nothing else.
+
+#include <pugixml.hpp>
+
+namespace {
+
+const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
+
+}  // namespace
+
+int main() {
+    {
+        pugi::xml_document doc;
+        doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
+    }
+    pugi::xml_document doc;
+    if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
+        return 1;
+    }
+    return doc.save_file(stockFilePath, "\t", pugi::format_default, pugi::encoding_auto) ? 0 : 1;
+}

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Writes a stock file and a symbol list for benchmarking stock-trim.
+
+The same seed and size always give the same bytes. The stock file looks like an
+export from a warehouse program: CRLF line ends, a declaration and a comment,
+attributes, entity and character references, CDATA sections and Polish text in
+UTF-8, about 330 bytes per product. A few symbols occur twice in stock. The list
+keeps about half of the products, in an order of its own, and holds some symbols
+that are not in stock, also with CRLF line ends.
+
+Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all]
+With --keep-all the list holds every stock symbol, so a run removes nothing.
+"""
+
+import argparse
+import random
+
+PREFIXES = ["QS", "WK", "ST", "EL", "NR", "BH", "KL", "MT"]
+UNITS = ["szt.", "kpl.", "op.", "m", "kg"]
+CURRENCIES = ["PLN", "EUR"]
+WAREHOUSES = ["Kraków", "Łódź", "Gdańsk", "Poznań", "Wrocław"]
+NAMES = [
+    "Wiertarka udarowa",
+    "Śruba M8 &amp; nakrętka",
+    "Klucz płaski 13&#215;17",
+    "Młotek ślusarski",
+    "Piła tarczowa &lt;190 mm&gt;",
+    "Przedłużacz żółty",
+    "Taśma izolacyjna",
+    "Wkrętarka akumulatorowa",
+    "Poziomica aluminiowa",
+    "Zestaw bitów &#x2013; 32 el.",
+    "Rękawice robocze",
+    "Café &#233;tagère",
+]
+NOTES = [
+    "Dostępny od ręki.",
+    "Dostawa 48 h, <b>bez</b> dopłat.",
+    "Cena & rabat do ustalenia.",
+    "Wyprzedaż — ostatnie sztuki!",
+    "Gwarancja 24 mies.; serwis Łódź.",
+]
+CATEGORIES = ["narzędzia", "elektryka", "ogród", "chemia", "BHP"]
+
+
+def symbol_of(number):
+    return "%s-%07d" % (PREFIXES[number % len(PREFIXES)], number)
+
+
+def product_lines(rng, index, symbol):
+    price = rng.randrange(100, 500000) / 100
+    quantity = rng.randrange(0, 2000)
+    return (
+        '\t\t<product id="%d" category="%s">\r\n'
+        "\t\t\t<symbol>%s</symbol>\r\n"
+        '\t\t\t<name lang="pl">%s %d</name>\r\n'
+        "\t\t\t<ean>59%011d</ean>\r\n"
+        '\t\t\t<price currency="%s" vat="23%%">%.2f</price>\r\n'
+        '\t\t\t<stock unit="%s" store="%s">%d</stock>\r\n'
+        "\t\t\t<note><![CDATA[%s]]></note>\r\n"
+        "\t\t</product>\r\n"
+        % (
+            index,
+            rng.choice(CATEGORIES),
+            symbol,
+            rng.choice(NAMES),
+            rng.randrange(1, 1000),
+            rng.randrange(10**11),
+            rng.choice(CURRENCIES),
+            price,
+            rng.choice(UNITS),
+            rng.choice(WAREHOUSES),
+            quantity,
+            rng.choice(NOTES),
+        )
+    )
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--products", type=int, required=True)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--stock", required=True)
+    parser.add_argument("--list", required=True)
+    parser.add_argument("--keep-all", action="store_true")
+    args = parser.parse_args()
+
+    count = args.products
+    rng = random.Random(args.seed)
+    numbers = rng.sample(range(10 * count + 1000), count)
+    symbols = [symbol_of(n) for n in numbers]
+    # About one product in five hundred shares its symbol with an earlier one.
+    for index in range(1, count):
+        if rng.random() < 0.002:
+            symbols[index] = symbols[rng.randrange(index)]
+
+    with open(args.stock, "w", encoding="utf-8", newline="") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\r\n')
+        out.write("<!-- Eksport stanów magazynowych, seria %d -->\r\n" % args.seed)
+        out.write('<products source="Quelso" version="2.4">\r\n')
+        out.write('\t<header date="2024-03-01" author="Zażółć Gęślą">Stany &amp; ceny</header>\r\n')
+        out.write("\t<product_list>\r\n")
+        chunk = []
+        for index, symbol in enumerate(symbols):
+            chunk.append(product_lines(rng, index + 1, symbol))
+            if len(chunk) == 4096:
+                out.write("".join(chunk))
+                chunk.clear()
+        out.write("".join(chunk))
+        out.write("\t</product_list>\r\n")
+        out.write("</products>\r\n")
+
+    if args.keep_all:
+        listed = list(dict.fromkeys(symbols))
+    else:
+        listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5]
+        # Symbols sold out and gone from stock, still on the operator's list.
+        absent = count // 20 + 1
+        listed += [symbol_of(n) for n in range(10 * count + 1000, 10 * count + 1000 + absent)]
+    rng.shuffle(listed)
+    with open(args.list, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(s + "\r\n" for s in listed))
+
+
+if __name__ == "__main__":
+    main()
