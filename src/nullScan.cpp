@@ -56,13 +56,15 @@ Step nextStep(NullScan& scan, std::uint32_t unit) {
             scan.found = scan.found || (unit == ';' && scan.value == 0);
             return Step::text;
         case Step::hexMark:
-        case Step::hex:
-            if (hexDigit(unit) >= 0) {
-                scan.value = scan.value * 16 + static_cast<std::uint32_t>(hexDigit(unit));
+        case Step::hex: {
+            const int digit = hexDigit(unit);
+            if (digit >= 0) {
+                scan.value = scan.value * 16 + static_cast<std::uint32_t>(digit);
                 return Step::hex;
             }
             scan.found = scan.found || (unit == ';' && scan.step == Step::hex && scan.value == 0);
             return Step::text;
+        }
         case Step::text:
             break;
     }

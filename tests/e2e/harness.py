@@ -156,6 +156,11 @@ class ToolTestCase(unittest.TestCase):
         return Result(done.returncode, HOST.console(done.stdout), HOST.console(done.stderr),
                       after, sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else [])
 
+    def assertUnchanged(self, result, before):
+        """The stock file is byte for byte `before`, and nothing was left beside it."""
+        self.assertEqual(result.stock, before)
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+
     def assertRun(self, result, stdout_lines, stderr=b""):
         """Exit status 0, these standard output lines then the key prompt, and `stderr`."""
         expected = b"".join(line + b"\n" for line in stdout_lines) + HOST.pause_prompt

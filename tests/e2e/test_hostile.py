@@ -46,10 +46,6 @@ def nested_saved(depth):
 
 class HostileInput(ToolTestCase):
 
-    def assertUnchanged(self, result, before):
-        self.assertEqual(result.stock, before)
-        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
-
     def assertFileIs(self, path, chunks):
         """Compares a large file with the concatenation of `chunks`, a piece at a time."""
         expected = b""

@@ -241,10 +241,6 @@ class SymbolListFile(ToolTestCase):
 class UnreadableInput(ToolTestCase):
     """A file that cannot be read never costs the stock file."""
 
-    def assertUnchanged(self, result, before):
-        self.assertEqual(result.stock, before)
-        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
-
     def test_missing_stock_file(self):
         result = self.run_tool(symbols=b"A1\n")
         self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
@@ -345,8 +341,7 @@ class AtomicReplace(ToolTestCase):
 
     def assertKept(self, result, before):
         self.assertRun(result, [removing(0), WRITE_FAILED, END])
-        self.assertEqual(result.stock, before)
-        self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+        self.assertUnchanged(result, before)
 
     def test_failed_writes_keep_the_old_file(self):
         big = products(*[b"P%05d" % i for i in range(3000)])
