@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -92,6 +93,12 @@ std::unordered_set<std::string> listedSymbols(std::string text) {
     return symbols;
 }
 
+std::string printed(const pugi::xml_node& node) {
+    std::ostringstream out;
+    node.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
 // Text made of spaces, tabs and line feeds only. The load drops such text as layout,
 // but a character reference can still put it in a document ("<t>&#32;</t>"). The
 // rewrite writes it as it stands, so the next load drops it like any other layout.
@@ -123,15 +130,7 @@ std::string printedAsReadBack(const pugi::xml_node& node) {
     for (pugi::xml_node text : layoutText(copy)) {
         text.parent().remove_child(text);
     }
-    std::ostringstream out;
-    copy.print(out, "", pugi::format_raw);
-    return out.str();
-}
-
-std::string printed(const pugi::xml_node& node) {
-    std::ostringstream out;
-    node.print(out, "", pugi::format_raw);
-    return out.str();
+    return printed(copy.first_child());
 }
 
 pugi::xml_node products(const pugi::xml_document& doc) {
@@ -177,20 +176,21 @@ bool runToolInScratch() {
     return listRead;
 }
 
-// Runs the tool on `stock` (and the list, if there is one), checks what it left and
-// returns whether it rewrote the stock file; `after` gets the file's bytes.
-bool checkRun(std::string_view stock, const std::string* list, std::string& after) {
+// Runs the tool on `stock` (and the list, if there is one) and checks what it left.
+// Returns the rewritten stock file, or nothing when the file was left as it was.
+std::optional<std::string> checkRun(std::string_view stock,
+                                    const std::optional<std::string>& list) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path stockPath = folder / "stany_quelso.xml";
     writeFile(stockPath, stock);
-    if (list != nullptr) {
+    if (list) {
         writeFile(folder / "symbole.txt", *list);
     }
 
     const bool listRead = runToolInScratch();
-    check(listRead == (list != nullptr), "the symbol list was read exactly when it was there");
-    after = readFile(stockPath);
+    check(listRead == list.has_value(), "the symbol list was read exactly when it was there");
+    const std::string after = readFile(stockPath);
     checkNoTemporaryFile(folder);
 
     pugi::xml_document original;
@@ -199,7 +199,7 @@ bool checkRun(std::string_view stock, const std::string* list, std::string& afte
     // A file whose content the library would cut short at a NUL is not loaded whole.
     if (!listRead || !loaded || hidesContentAfterNull(stock, loaded.encoding)) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
-        return false;
+        return std::nullopt;
     }
 
     pugi::xml_document rewritten;
@@ -208,7 +208,7 @@ bool checkRun(std::string_view stock, const std::string* list, std::string& afte
         "the rewritten stock file loads");
     check(allProducts(rewritten) == keptProducts(original, listedSymbols(*list)),
           "exactly the listed products are left, in their order");
-    return true;
+    return after;
 }
 
 bool holdsLayoutText(std::string_view stock) {
@@ -240,21 +240,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = input.find(separator);
     const std::string_view stock = input.substr(0, cut);
     const bool hasList = cut != std::string_view::npos;
-    const std::string list = hasList ? std::string(input.substr(cut + separator.size())) : "";
-    const std::string* listFile = hasList ? &list : nullptr;
+    const std::optional<std::string> list =
+        hasList ? std::optional<std::string>(input.substr(cut + separator.size())) : std::nullopt;
 
-    std::string first;
-    if (!checkRun(stock, listFile, first)) {
+    const std::optional<std::string> first = checkRun(stock, list);
+    if (!first) {
         return 0;
     }
-    std::string second;
-    checkRun(first, listFile, second);
-    if (second == first) {
+    const std::optional<std::string> second = checkRun(*first, list);
+    check(second.has_value(), "a rewritten file is rewritten again");
+    if (*second == *first) {
         return 0;
     }
     check(holdsLayoutText(stock), "a second run changes nothing");
-    std::string third;
-    checkRun(second, listFile, third);
+    const std::optional<std::string> third = checkRun(*second, list);
     check(third == second, "a third run changes nothing");
     return 0;
 }
