@@ -1,22 +1,10 @@
-#include "keyWait.h"
-
-#include <cstdlib>
-#include <iostream>
-
-#ifndef _WIN32
 #include <termios.h>
 #include <unistd.h>
+
 #include <cerrno>
-#endif
+#include <iostream>
 
-#ifdef _WIN32
-
-void waitForKeyPress() {
-    // The command interpreter writes its own prompt and line end.
-    (void)std::system("pause");
-}
-
-#else
+#include "keyWait.h"
 
 namespace {
 
@@ -56,5 +44,3 @@ void waitForKeyPress() {
     }
     std::cout << std::endl;
 }
-
-#endif

@@ -1,0 +1,8 @@
+#include <cstdlib>
+
+#include "keyWait.h"
+
+void waitForKeyPress() {
+    // The command interpreter writes its own prompt and line end.
+    (void)std::system("pause");
+}
