@@ -4,10 +4,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 
 #include "atomicFilePlatform.h"
 
 namespace fs = std::filesystem;
+
+bool resolveTarget(const std::string& path, fs::path& target) {
+    std::error_code error;
+    target = fs::canonical(fs::u8path(path), error);
+    return !error;
+}
 
 bool userMayWrite(const fs::path& target) {
     return access(target.c_str(), W_OK) == 0;
@@ -36,6 +43,10 @@ int createExclusive(const fs::path& name, const fs::path& target) {
     }
     return fd;
 }
+
+// createExclusive already gave the file the owner and permission bits, which is all
+// a POSIX file keeps apart from its content.
+void copyAttributes(const fs::path& /*target*/, const fs::path& /*temporary*/) {}
 
 std::FILE* openStream(int fd) {
     return fdopen(fd, "wb");

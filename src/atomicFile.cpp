@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
-#include <system_error>
 
 #include "atomicFilePlatform.h"
 
@@ -54,9 +53,8 @@ bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& wri
 
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
-    std::error_code error;
-    const fs::path target = fs::canonical(fs::u8path(path), error);
-    if (error || !userMayWrite(target)) {
+    fs::path target;
+    if (!resolveTarget(path, target) || !userMayWrite(target)) {
         return false;
     }
 
@@ -71,7 +69,12 @@ bool replaceFileAtomically(const std::string& path,
         removeFile(temporary);
         return false;
     }
-    if (!writeAndClose(stream, writeContent) || !renameOver(temporary, target)) {
+    if (!writeAndClose(stream, writeContent)) {
+        removeFile(temporary);
+        return false;
+    }
+    copyAttributes(target, temporary);
+    if (!renameOver(temporary, target)) {
         removeFile(temporary);
         return false;
     }

@@ -2,9 +2,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 // The steps of a safe file replace that each platform does its own way. Used by
 // atomicFile.cpp only; atomicFile-posix.cpp and atomicFile-win32.cpp define them.
+
+// Sets `target` to the full path of the file that `path` names, with every link
+// followed, in a form the other steps take; false if there is no such file.
+bool resolveTarget(const std::string& path, std::filesystem::path& target);
 
 // Whether the user running the tool may write the file at `target`.
 bool userMayWrite(const std::filesystem::path& target);
@@ -19,6 +24,10 @@ std::FILE* openStream(int fd);
 
 // Flushes the stream's buffer and then the file's content to the disk.
 bool flushToDisk(std::FILE* stream);
+
+// Gives the written file `temporary` what else of `target` the platform keeps apart
+// from its content and from what createExclusive gave it; best effort.
+void copyAttributes(const std::filesystem::path& target, const std::filesystem::path& temporary);
 
 // Renames `from` over the existing file `to` in one step.
 bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,19 +1,55 @@
 #!/usr/bin/env python3
 """End-to-end tests of what only the Windows build shows: the command interpreter's
-"pause", the replace of an existing file through the Windows file API, and symbol
-lists as Windows editors write them. Run with --host wine.
+"pause", the replace of an existing file through the Windows file API (other programs
+holding it, its attributes, owner and access rules, links), and symbol lists as
+Windows editors write them. Run with --host wine.
+
+Small Windows programs in windows/ play the other programs; they are built here
+with the MinGW-w64 C compiler on PATH.
 
 Usage: test_windows.py --exe PATH --host wine [unittest arguments]
 """
 
+import atexit
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
 from test_run import END, WRITE_FAILED, file_size_limit, products, removing, saved  # noqa: E402
+
+HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
+_helpers = {}
+
+
+def helper(name):
+    """The path of the helper program windows/NAME.c, built on first use."""
+    if name not in _helpers:
+        if not _helpers:
+            folder = tempfile.mkdtemp(prefix="stock-trim-helpers-")
+            atexit.register(shutil.rmtree, folder, True)
+            _helpers[None] = folder
+        exe = os.path.join(_helpers[None], name + ".exe")
+        subprocess.run(["x86_64-w64-mingw32-gcc", "-municode", "-O", "-o", exe,
+                        os.path.join(HELPER_SOURCES, name + ".c"), "-ladvapi32"], check=True)
+        _helpers[name] = exe
+    return _helpers[name]
+
+
+def windows_path(name):
+    """The Windows name of file `name` in the folder of the fixed paths."""
+    return "\\".join(harness.XML_FOLDER.split("/") + [name])
+
+
+def run_windows(*command):
+    """Runs a Windows program under Wine; returns its standard output as text."""
+    done = subprocess.run([harness.HOST.wine, *command], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, check=True, timeout=60)
+    return done.stdout.decode("utf-8", "replace")
 
 
 class WindowsTestCase(ToolTestCase):
@@ -118,6 +154,118 @@ class ReplaceExistingFile(WindowsTestCase):
                 self.assertRun(result, [removing(1500), WRITE_FAILED, END])
                 self.assertEqual(result.stock, stock)
                 self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+
+
+class HeldByAnotherProgram(WindowsTestCase):
+    """A program that holds the stock file open for a moment, as a virus scanner or a
+    sync client does, delays the replace; one that holds it on makes the run give up
+    with the old file kept."""
+
+    def test_waits_for_a_moment_then_gives_up(self):
+        stock = products(b"A1", b"B2")
+        # name: (milliseconds the file stays held, counted from the moment the tool's
+        # temporary file appears if `from_temporary`; the whole run may succeed)
+        cases = {"ReleasedSoon": (300, True, True), "HeldOn": (5000, False, False)}
+        for name, (hold, from_temporary, succeeds) in cases.items():
+            with self.subTest(name):
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, b"A1\r\n")
+                pattern = [windows_path(STOCK_NAME + ".tmp-*")] if from_temporary else []
+                holder = subprocess.Popen(
+                    [harness.HOST.wine, helper("holdOpen"), windows_path(STOCK_NAME), str(hold),
+                     *pattern], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(holder.stdout.readline(), b"held\r\n")
+                    result = self.run_tool()
+                    # The tool gave up while the file was still held.
+                    still_held = holder.poll() is None
+                    holder.wait(timeout=30)
+                    released = holder.stdout.read()
+                finally:
+                    if holder.poll() is None:
+                        holder.kill()
+                        holder.wait()
+                    holder.stdout.close()
+                self.assertEqual(released, b"released\r\n")
+                if succeeds:
+                    self.assertRun(result, [removing(1), END])
+                    self.assertEqual(result.stock, saved(b"A1"))
+                    self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+                else:
+                    self.assertTrue(still_held, "the tool waited until the file was released")
+                    self.assertRun(result, [removing(1), WRITE_FAILED, END])
+                    self.assertUnchanged(result, stock)
+
+
+class KeptFileProperties(WindowsTestCase):
+    """The new stock file has the old one's attributes, owner and access rules."""
+
+    def attributes(self, name):
+        """The attribute letters that Windows' attrib shows for file `name`."""
+        line = run_windows("cmd", "/c", "attrib", windows_path(name)).strip()
+        return set(line[:line.index("C:")].replace(" ", ""))
+
+    def test_hidden_and_system_attributes(self):
+        # name: attributes given to the stock file
+        cases = {"None": "", "Hidden": "H", "System": "S", "HiddenSystem": "HS"}
+        for name, given in cases.items():
+            with self.subTest(name):
+                # A new file each time: rewriting one in place keeps its attributes.
+                if os.path.exists(self.path(STOCK_NAME)):
+                    os.remove(self.path(STOCK_NAME))
+                self.put(STOCK_NAME, products(b"A1", b"B2"))
+                # Wine's attrib takes one attribute at a time.
+                for letter in given:
+                    run_windows("cmd", "/c", "attrib", "+" + letter, windows_path(STOCK_NAME))
+                before = self.attributes(STOCK_NAME)
+                self.assertTrue(set(given) <= before, before)
+                result = self.run_tool(symbols=b"B2\r\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"B2"))
+                self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+                self.assertEqual(self.attributes(STOCK_NAME) & set("HS"), set(given))
+
+    def test_owner_and_access_rules(self):
+        security = helper("fileSecurity")
+        self.put("fresh.xml", b"")
+        fresh = run_windows(security, "show", windows_path("fresh.xml"))
+        os.remove(self.path("fresh.xml"))
+        self.put(STOCK_NAME, products(b"A1", b"B2"))
+        run_windows(security, "private", windows_path(STOCK_NAME))
+        before = run_windows(security, "show", windows_path(STOCK_NAME))
+        self.assertNotEqual(before, fresh, "a new file would look the same")
+        result = self.run_tool(symbols=b"B2\r\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"B2"))
+        self.assertEqual(run_windows(security, "show", windows_path(STOCK_NAME)), before)
+
+
+class LinkedStockFile(WindowsTestCase):
+    """Windows programs under Wine see a Unix symbolic link as the file it points to,
+    but the file system names that file as the final path of an open handle: the link
+    stays and its target gets the new content."""
+
+    def test_link_stays_and_target_gets_content(self):
+        real = os.path.join(os.path.dirname(self.folder), "real")
+        self.addCleanup(shutil.rmtree, real, True)
+        # name: where the link points
+        cases = {"Absolute": os.path.join(real, STOCK_NAME),
+                 "Relative": os.path.join("..", "real", STOCK_NAME)}
+        for name, pointer in cases.items():
+            with self.subTest(name):
+                shutil.rmtree(real, ignore_errors=True)
+                os.mkdir(real)
+                with open(os.path.join(real, STOCK_NAME), "wb") as f:
+                    f.write(products(b"A1", b"B2"))
+                if os.path.lexists(self.path(STOCK_NAME)):
+                    os.remove(self.path(STOCK_NAME))
+                os.symlink(pointer, self.path(STOCK_NAME))
+                result = self.run_tool(symbols=b"B2\r\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertTrue(os.path.islink(self.path(STOCK_NAME)))
+                self.assertEqual(result.stock, saved(b"B2"))
+                self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+                self.assertEqual(os.listdir(real), [STOCK_NAME])
 
 
 class WindowsSymbolList(ToolTestCase):

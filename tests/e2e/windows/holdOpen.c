@@ -1,0 +1,43 @@
+/* Plays a virus scanner or a sync client: holds a file open, sharing it for reading
+ * only, so that Windows refuses to replace or delete it meanwhile.
+ *
+ * Usage: holdOpen PATH MILLISECONDS [PATTERN]
+ * Opens PATH and writes "held" on standard output. With PATTERN (a wildcard name
+ * such as C:\folder\file.tmp-*), it first waits until a file matching it exists.
+ * Then it keeps PATH open for MILLISECONDS, closes it and writes "released".
+ * Exits 1 if PATH cannot be opened. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+
+static int exists(const wchar_t* pattern) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    FindClose(search);
+    return 1;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: holdOpen PATH MILLISECONDS [PATTERN]\n");
+        return 2;
+    }
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "cannot open %ls: error %lu\n", argv[1], GetLastError());
+        return 1;
+    }
+    printf("held\n");
+    fflush(stdout);
+    while (argc > 3 && !exists(argv[3])) {
+        Sleep(5);
+    }
+    Sleep((DWORD)wcstoul(argv[2], NULL, 10));
+    CloseHandle(file);
+    printf("released\n");
+    fflush(stdout);
+    return 0;
+}
