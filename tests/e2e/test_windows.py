@@ -35,7 +35,8 @@ def helper(name):
             _helpers[None] = folder
         exe = os.path.join(_helpers[None], name + ".exe")
         subprocess.run(["x86_64-w64-mingw32-gcc", "-municode", "-O", "-o", exe,
-                        os.path.join(HELPER_SOURCES, name + ".c"), "-ladvapi32"], check=True)
+                        os.path.join(HELPER_SOURCES, name + ".c"), "-ladvapi32", "-lversion"],
+                       check=True)
         _helpers[name] = exe
     return _helpers[name]
 

@@ -18,9 +18,8 @@ static int show(const wchar_t* path) {
     LPWSTR text = NULL;
     DWORD error = GetNamedSecurityInfoW(path, SE_FILE_OBJECT, everything, NULL, NULL, NULL, NULL,
                                         &descriptor);
-    if (error != ERROR_SUCCESS ||
-        !ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
-                                                              everything, &text, NULL)) {
+    if (error != ERROR_SUCCESS || !ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                                      descriptor, SDDL_REVISION_1, everything, &text, NULL)) {
         fprintf(stderr, "cannot read the security of %ls\n", path);
         return 1;
     }
