@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,27 +17,29 @@ namespace fs = std::filesystem;
 namespace {
 
 // GetFinalPathNameByHandleW names a file as `\\?\C:\...` or `\\?\UNC\server\share\...`.
-// The plain forms are what the C runtime and fs::path handle best; a name too long
-// for them keeps its prefix, which the Win32 calls below accept.
+// The plain forms are what the C runtime and fs::path handle best. A name too long
+// for them, and one of a volume without a drive letter (`\\?\Volume{...}\...`), keep
+// the prefix, which the Win32 calls below accept.
 std::wstring withoutLongPathPrefix(const std::wstring& name) {
     const std::wstring prefix = L"\\\\?\\";
     const std::wstring network = prefix + L"UNC\\";
     std::wstring plain = name;
     if (name.compare(0, network.size(), network) == 0) {
         plain = L"\\\\" + name.substr(network.size());
-    } else if (name.compare(0, prefix.size(), prefix) == 0) {
+    } else if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size() + 2 &&
+               iswalpha(name[prefix.size()]) && name[prefix.size() + 1] == L':') {
         plain = name.substr(prefix.size());
     }
     return plain.size() < MAX_PATH ? plain : name;
 }
 
-// The final path of the open file, links and mapped drives resolved; empty on failure.
-std::wstring finalPathOf(HANDLE file) {
+// The final path of the open file, links and mapped drives resolved, in the form
+// that `flags` give; empty on failure.
+std::wstring finalPathOf(HANDLE file, DWORD flags) {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()), flags);
         if (length == 0) {
             return std::wstring();
         }
@@ -121,7 +124,18 @@ bool resolveTarget(const std::string& path, fs::path& target) {
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const std::wstring name = finalPathOf(file);
+    // Some network file systems cannot give the normalized name (letter case and
+    // short names resolved), but the name as opened has the links resolved all the
+    // same; a volume mounted in a folder has no drive letter, only its GUID name.
+    const DWORD forms[] = {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS,
+                           FILE_NAME_OPENED | VOLUME_NAME_DOS,
+                           FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
+    std::wstring name;
+    for (const DWORD form : forms) {
+        if (name.empty()) {
+            name = finalPathOf(file, form);
+        }
+    }
     CloseHandle(file);
     if (name.empty()) {
         return false;

@@ -9,7 +9,9 @@
 // any moment, even if the process is killed. The content goes to a new temporary
 // file beside the file, which is flushed to disk, closed and renamed over it; every
 // step is checked. A symbolic link is followed: its target gets the new content. The
-// file keeps its permission bits. A file that the user may not write is left alone.
+// file keeps its permission bits and, as far as the user may keep them, its owner (on
+// Windows its attributes, owner and access rules). A file that the user may not
+// write is left alone.
 // Returns false, with the file unchanged and no temporary file left, on any failure.
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent);

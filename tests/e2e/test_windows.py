@@ -178,16 +178,16 @@ class HeldByAnotherProgram(WindowsTestCase):
                 try:
                     self.assertEqual(holder.stdout.readline(), b"held\r\n")
                     result = self.run_tool()
-                    # The tool gave up while the file was still held.
+                    # Still held once the tool is done: the tool did not wait for it.
                     still_held = holder.poll() is None
-                    holder.wait(timeout=30)
-                    released = holder.stdout.read()
+                    if succeeds:
+                        holder.wait(timeout=30)
+                        self.assertEqual(holder.stdout.read(), b"released\r\n")
                 finally:
                     if holder.poll() is None:
                         holder.kill()
                         holder.wait()
                     holder.stdout.close()
-                self.assertEqual(released, b"released\r\n")
                 if succeeds:
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
