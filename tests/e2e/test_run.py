@@ -185,6 +185,16 @@ CHARACTER_SETS = {
 }
 
 
+def check_lists_refused(case, stock, lists):
+    """Runs the tool of test `case` on `stock` with each of `lists` (name: symbol list):
+    each is refused as unreadable, and the stock file is left alone."""
+    for name, symbols in lists.items():
+        with case.subTest(name):
+            result = case.run_tool(stock=stock, symbols=symbols)
+            case.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+            case.assertUnchanged(result, stock)
+
+
 class Rewrite(ToolTestCase):
     """The products kept, the report, and the exact bytes written back."""
 
@@ -303,6 +313,29 @@ class UnreadableInput(ToolTestCase):
         result = self.run_tool(stock=stock)
         self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
         self.assertEqual(result.stock, stock)
+
+    def test_symbol_list_that_is_not_text_leaves_stock_file_alone(self):
+        # A NUL can stand in no stock symbol, so such a list could keep nothing.
+        stock = products(b"A1", b"B2")
+        listed = "A1\r\nB2\r\n"
+        # name: symbol list
+        cases = {
+            "Utf16WithoutByteOrderMark": listed.encode("utf-16-le"),
+            "Utf16OddLength": b"\xff\xfe" + listed.encode("utf-16-le") + b"\n",
+            "Utf16UnpairedSurrogate": b"\xfe\xff" + listed.encode("utf-16-be") + b"\xd8\x3d",
+            "NulInUtf8": b"A1\r\nB\x002\r\n",
+        }
+        check_lists_refused(self, stock, cases)
+
+    def test_symbol_list_read_error(self):
+        if not harness.HOST.posix:
+            self.skipTest("a link into /proc")
+        # Reading this file fails with EIO after it opened fine.
+        stock = products(b"A1", b"B2")
+        os.symlink("/proc/self/mem", self.path(LIST_NAME))
+        result = self.run_tool(stock=stock)
+        self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+        self.assertUnchanged(result, stock)
 
     def test_both_missing(self):
         result = self.run_tool()

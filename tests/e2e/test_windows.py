@@ -124,21 +124,25 @@ class WindowsSymbolList(ToolTestCase):
     """A list as Windows editors save it gives the same symbols as a plain one."""
 
     def test_editor_forms_give_the_same_symbols(self):
-        stock = products(b"A1", b"B2", b"C3", b"D4")
-        plain = b"A1\nC3\n"
+        polish = "\u017b\u00f3\u0142w"  # a symbol beyond ASCII, UTF-8 in the stock file
+        stock = products(b"A1", b"B2", polish.encode(), b"D4")
+        text = "A1\r\n" + polish + "\r\n"
         # name: symbol list
         cases = {
-            "Plain": plain,
-            "CarriageReturnLineFeeds": b"A1\r\nC3\r\n",
-            "NotepadWithByteOrderMark": b"\xef\xbb\xbfA1\r\nC3",
+            "Plain": ("A1\n" + polish + "\n").encode(),
+            "CarriageReturnLineFeeds": text.encode(),
+            "NotepadWithByteOrderMark": b"\xef\xbb\xbf" + text.encode(),
             # Old DOS editors end the text with Ctrl+Z; what follows is not read.
-            "CtrlZAfterTheText": b"A1\r\nC3\r\n\x1aB2\r\nD4\r\n",
+            "CtrlZAfterTheText": text.encode() + b"\x1aB2\r\nD4\r\n",
+            # Notepad's "UTF-16 LE", Excel's "Unicode Text", PowerShell 5.1's ">".
+            "Utf16LittleEndian": b"\xff\xfe" + text.encode("utf-16-le"),
+            "Utf16BigEndian": b"\xfe\xff" + (text + "\x1aB2").encode("utf-16-be"),
         }
         for name, symbols in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=symbols)
                 self.assertRun(result, [removing(2), END])
-                self.assertEqual(result.stock, saved(b"A1", b"C3"))
+                self.assertEqual(result.stock, saved(b"A1", polish.encode()))
 
 
 if __name__ == "__main__":
