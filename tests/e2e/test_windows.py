@@ -7,6 +7,7 @@ Usage: test_windows.py --exe PATH --host wine [unittest arguments]
 """
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -112,8 +113,10 @@ class ReplaceExistingFile(WindowsTestCase):
                 self.put(STOCK_NAME, stock)
                 if prepare:
                     prepare(self.path(STOCK_NAME))
-                result = self.run_tool(symbols=listed,
-                                       preexec_fn=file_size_limit(limit) if limit else None)
+                # Wine is a Linux process, which SIGXFSZ at its default would end; a
+                # Windows program knows no such signal and cannot ignore it.
+                limited = file_size_limit(limit, signal.SIG_IGN) if limit else None
+                result = self.run_tool(symbols=listed, preexec_fn=limited)
                 os.chmod(self.path(STOCK_NAME), 0o644)
                 self.assertRun(result, [removing(1500), WRITE_FAILED, END])
                 self.assertEqual(result.stock, stock)
