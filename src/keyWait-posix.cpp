@@ -9,8 +9,9 @@
 
 namespace {
 
-// The signals that end a run waiting on a terminal: a closed terminal, Ctrl+C from
-// another one, kill.
+// The signals that may end a run waiting on a terminal: the terminal hung up, an
+// interrupt or a termination request sent with kill. (The terminal's own Ctrl+C is
+// a key press during the wait.)
 constexpr int endingSignals[] = {SIGHUP, SIGINT, SIGTERM};
 constexpr int endingSignalCount = sizeof endingSignals / sizeof endingSignals[0];
 
