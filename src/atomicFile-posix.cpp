@@ -21,7 +21,7 @@ bool userMayWrite(const fs::path& target) {
 }
 
 // Opens a file that did not exist before, never through a link, and gives it the
-// owner and permission bits of `target`; -1 on failure.
+// owner, group and permission bits of `target` as far as it may; -1 on failure.
 int createExclusive(const fs::path& name, const fs::path& target) {
     struct stat info {};
     if (stat(target.c_str(), &info) != 0) {
@@ -31,10 +31,12 @@ int createExclusive(const fs::path& name, const fs::path& target) {
     if (fd < 0) {
         return -1;
     }
-    // Only root may give the file away; for anyone else the owner is already right
-    // or cannot be kept, and the permission bits matter more.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
-        // Keeping the owner is best effort.
+    // Only root may give the file away. Anyone else who rewrites a file of another
+    // user keeps at least its group, if they are a member of it, so that the group
+    // does not lose the file; keeping either is best effort.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // The new file keeps the user's own group.
     }
     if (fchmod(fd, info.st_mode & 07777) != 0) {
         close(fd);

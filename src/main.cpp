@@ -4,8 +4,13 @@
 #include "keyWait.h"
 #include "stockFile.h"
 #include "symbolList.h"
+#include "writeSignals.h"
 
 int main() {
+    // A write past the file-size limit or to a closed console fails like any other,
+    // and the run goes on to its end.
+    ignoreWriteSignals();
+
     IDList allIDs;
     IDList neededIDs;
     IDList unneededIDs;

@@ -1,5 +1,6 @@
 #include "symbolList.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -11,7 +12,89 @@ const char symbolListPath[] = "C:/Users/Administrator/Desktop/xml/symbole.txt";
 namespace {
 
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
 constexpr char endOfText = '\x1A';
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::uint32_t unitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
+    const std::uint32_t first = static_cast<unsigned char>(bytes[at]);
+    const std::uint32_t second = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? (first << 8U) | second : (second << 8U) | first;
+}
+
+bool isHighSurrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(std::uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void appendUtf8(std::uint32_t code, std::string& text) {
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Decodes UTF-16 code units to UTF-8; false on an odd number of bytes or a
+// surrogate without its other half.
+bool decodeUtf16(std::string_view units, bool bigEndian, std::string& text) {
+    if (units.size() % 2 != 0) {
+        return false;
+    }
+    text.reserve(units.size() + units.size() / 2);
+    for (std::size_t at = 0; at < units.size(); at += 2) {
+        std::uint32_t code = unitAt(units, at, bigEndian);
+        if (isLowSurrogate(code)) {
+            return false;
+        }
+        if (isHighSurrogate(code)) {
+            at += 2;
+            if (at == units.size() || !isLowSurrogate(unitAt(units, at, bigEndian))) {
+                return false;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10U) + (unitAt(units, at, bigEndian) - 0xDC00);
+        }
+        appendUtf8(code, text);
+    }
+    return true;
+}
+
+// The text of the list in UTF-8, without a byte-order mark, up to a Ctrl+Z. A list
+// that starts with a UTF-16 byte-order mark (Notepad's "UTF-16", Excel's "Unicode
+// Text", PowerShell's redirection) is decoded into `decoded`, which `text` then
+// views. False when that decoding fails.
+bool listText(std::string_view bytes, std::string& decoded, std::string_view& text) {
+    text = bytes;
+    const bool bigEndian = startsWith(bytes, utf16BigEndianMark);
+    if (bigEndian || startsWith(bytes, utf16LittleEndianMark)) {
+        if (!decodeUtf16(bytes.substr(2), bigEndian, decoded)) {
+            return false;
+        }
+        text = decoded;
+    }
+    if (startsWith(text, utf8ByteOrderMark)) {
+        text.remove_prefix(utf8ByteOrderMark.size());
+    }
+    text = text.substr(0, text.find(endOfText));
+    return true;
+}
 
 void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
     if (!line.empty()) {
@@ -43,12 +126,14 @@ bool readWholeFile(const std::string& fileName, std::string& contents) {
 
 }  // namespace
 
-void appendSymbols(std::string_view text, IDList& neededIDs) {
-    if (text.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
-        text.remove_prefix(utf8ByteOrderMark.size());
+bool appendSymbols(std::string_view bytes, IDList& neededIDs) {
+    std::string decoded;
+    std::string_view text;
+    // No stock symbol holds a NUL, so a list with one (UTF-16 without its mark,
+    // binary junk) could never keep what it names.
+    if (!listText(bytes, decoded, text) || text.find('\0') != std::string_view::npos) {
+        return false;
     }
-    text = text.substr(0, text.find(endOfText));
-
     std::size_t lineFeed = 0;
     while ((lineFeed = text.find('\n')) != std::string_view::npos) {
         std::string_view line = text.substr(0, lineFeed);
@@ -60,15 +145,15 @@ void appendSymbols(std::string_view text, IDList& neededIDs) {
     }
     // The last line needs no line end; a carriage return there is not one.
     appendIfNotEmpty(text, neededIDs);
+    return true;
 }
 
 bool readNeededIDs(IDList& neededIDs) {
     const std::string fileName = symbolListPath;
     std::string contents;
-    if (!readWholeFile(fileName, contents)) {
+    if (!readWholeFile(fileName, contents) || !appendSymbols(contents, neededIDs)) {
         std::cerr << "Cannot open the File : " << fileName << std::endl;
         return false;
     }
-    appendSymbols(contents, neededIDs);
     return true;
 }

@@ -16,7 +16,7 @@ class SymbolListLines : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(SymbolListLines, GiveTheseSymbols) {
     IDList symbols;
-    appendSymbols(GetParam().text, symbols);
+    EXPECT_TRUE(appendSymbols(GetParam().text, symbols));
     EXPECT_EQ(symbols, GetParam().expected);
 }
 
@@ -24,45 +24,92 @@ using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SymbolListLines,
-    ::testing::Values(LinesCase{"LineFeedEnds", "A1\nB2\n", {"A1", "B2"}},
-                      LinesCase{"CarriageReturnLineFeedEnds", "A1\r\nB2\r\n", {"A1", "B2"}},
-                      LinesCase{"LastLineWithoutEnd", "A1\nB2", {"A1", "B2"}},
-                      LinesCase{"EmptyLinesSkipped", "\nA1\n\n\r\n\nB2\n\n", {"A1", "B2"}},
-                      LinesCase{"EmptyFile", "", {}},
-                      LinesCase{
-                          "SpacesAndTabsKept", " A1\nB2 \n\t\n   \n", {" A1", "B2 ", "\t", "   "}},
-                      LinesCase{"CaseKept", "a1\nA1\n", {"a1", "A1"}},
-                      LinesCase{"DuplicatesKeptInOrder", "B2\nA1\nB2\n", {"B2", "A1", "B2"}},
-                      LinesCase{"CarriageReturnElsewhereIsPartOfLine",
-                                "A\rB\n\rC\nD\r\r\nE\r",
-                                {"A\rB", "\rC", "D\r", "E\r"}},
-                      LinesCase{"CtrlZEndsText", "A1\nB2\x1A\nC3\n", {"A1", "B2"}},
-                      LinesCase{"CtrlZAtStart",
-                                "\x1A"
-                                "A1\n",
-                                {}},
-                      LinesCase{"ByteOrderMarkSkipped",
-                                "\xEF\xBB\xBF"
-                                "A1\r\nB2\r\n",
-                                {"A1", "B2"}},
-                      LinesCase{"ByteOrderMarkOnlyAtStart",
-                                "A1\n\xEF\xBB\xBF"
-                                "B2\n",
-                                {"A1",
-                                 "\xEF\xBB\xBF"
-                                 "B2"}},
-                      LinesCase{"NulBytesKept",
-                                "A\0"
-                                "1\n\0\n"s,
-                                {"A\0"
-                                 "1"s,
-                                 "\0"s}},
-                      LinesCase{"Utf8Kept", "Żółw\n", {"Żółw"}}),
+    ::testing::Values(
+        LinesCase{"LineFeedEnds", "A1\nB2\n", {"A1", "B2"}},
+        LinesCase{"CarriageReturnLineFeedEnds", "A1\r\nB2\r\n", {"A1", "B2"}},
+        LinesCase{"LastLineWithoutEnd", "A1\nB2", {"A1", "B2"}},
+        LinesCase{"EmptyLinesSkipped", "\nA1\n\n\r\n\nB2\n\n", {"A1", "B2"}},
+        LinesCase{"EmptyFile", "", {}},
+        LinesCase{"SpacesAndTabsKept", " A1\nB2 \n\t\n   \n", {" A1", "B2 ", "\t", "   "}},
+        LinesCase{"CaseKept", "a1\nA1\n", {"a1", "A1"}},
+        LinesCase{"DuplicatesKeptInOrder", "B2\nA1\nB2\n", {"B2", "A1", "B2"}},
+        LinesCase{"CarriageReturnElsewhereIsPartOfLine",
+                  "A\rB\n\rC\nD\r\r\nE\r",
+                  {"A\rB", "\rC", "D\r", "E\r"}},
+        LinesCase{"CtrlZEndsText", "A1\nB2\x1A\nC3\n", {"A1", "B2"}},
+        LinesCase{"CtrlZAtStart",
+                  "\x1A"
+                  "A1\n",
+                  {}},
+        LinesCase{"ByteOrderMarkSkipped",
+                  "\xEF\xBB\xBF"
+                  "A1\r\nB2\r\n",
+                  {"A1", "B2"}},
+        LinesCase{"ByteOrderMarkOnlyAtStart",
+                  "A1\n\xEF\xBB\xBF"
+                  "B2\n",
+                  {"A1",
+                   "\xEF\xBB\xBF"
+                   "B2"}},
+        LinesCase{"NulAfterCtrlZNotRead", "A1\n\x1A\0\n"s, {"A1"}},
+        LinesCase{"Utf8Kept", "Żółw\n", {"Żółw"}},
+        // "A1" CR LF "Ż" "中" U+1F600 CR LF, Ctrl+Z, "B2"
+        LinesCase{"Utf16LittleEndian",
+                  "\xFF\xFE"
+                  "A\0001\0\r\0\n\0\x7B\x01\x2D\x4E\x3D\xD8\x00\xDE\r\0\n\0\x1A\0B\0002\0"s,
+                  {"A1", "Ż中\U0001F600"}},
+        LinesCase{"Utf16BigEndian",
+                  "\xFE\xFF"
+                  "\0A\0001\0\r\0\n\x01\x7B\x4E\x2D\xD8\x3D\xDE\x00\0\r\0\n\0\x1A\0B\0002"s,
+                  {"A1", "Ż中\U0001F600"}},
+        LinesCase{"Utf16WithUtf8MarkAfterItsOwn",
+                  "\xFF\xFE\xFF\xFE"
+                  "A\0"
+                  "1\0"s,
+                  {"A1"}},
+        LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}),
     [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::string text;
+};
+
+class SymbolListRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(SymbolListRefused, AppendsNothing) {
+    IDList symbols{"X"};
+    EXPECT_FALSE(appendSymbols(GetParam().text, symbols));
+    EXPECT_EQ(symbols, IDList{"X"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Undecodable, SymbolListRefused,
+                         ::testing::Values(RefusedCase{"NulInLine",
+                                                       "A1\nB\0"
+                                                       "2\n"s},
+                                           RefusedCase{"NulOnItsOwnLine", "A1\n\0\nB2\n"s},
+                                           RefusedCase{"Utf16WithoutMark", "A\0001\0\n\0"s},
+                                           RefusedCase{"Utf16OddLength",
+                                                       "\xFF\xFE"
+                                                       "A\0001\0\n"s},
+                                           RefusedCase{"Utf16NulCharacter",
+                                                       "\xFF\xFE"
+                                                       "A\0\0\0"s},
+                                           RefusedCase{"Utf32LittleEndian", "\xFF\xFE\0\0A\0\0\0"s},
+                                           RefusedCase{"HighSurrogateAtEnd",
+                                                       "\xFF\xFE"
+                                                       "A\0\x3D\xD8"s},
+                                           RefusedCase{"HighSurrogateBeforeOther",
+                                                       "\xFF\xFE\x3D\xD8"
+                                                       "A\0"s},
+                                           RefusedCase{"LoneLowSurrogate", "\xFE\xFF\xDE\x00\0A"s}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SymbolListAppend, KeepsWhatTheListHeld) {
     IDList symbols{"X"};
-    appendSymbols("A1\n", symbols);
+    EXPECT_TRUE(appendSymbols("A1\n", symbols));
     EXPECT_EQ(symbols, (IDList{"X", "A1"}));
 }
 

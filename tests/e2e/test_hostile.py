@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import LIST_MESSAGE, LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import END, READ_FAILED, products, removing, saved  # noqa: E402
+from test_run import END, READ_FAILED, check_lists_refused, products, removing, saved  # noqa: E402
 
 CHUNK = 1 << 20
 
@@ -121,16 +121,27 @@ class HostileInput(ToolTestCase):
         # name: (symbol list, symbols kept)
         cases = {
             "MillionLines": (million, [b"B2"]),
-            "NulBytes": (b"A\0" + b"1\n\0\nC3\0\nB2\n", [b"B2"]),
             "SingleLineOf10Megabytes": (b"A" * (10 * CHUNK) + b"\nC3", [b"C3"]),
-            # Without Ctrl+Z, which would end the list there.
-            "BinaryJunk": (junk(CHUNK, 3).replace(b"\x1a", b"") + b"\nA1\n", [b"A1"]),
+            # Without Ctrl+Z, which would end the list there, and NUL, which makes it
+            # unreadable.
+            "BinaryJunk": (junk(CHUNK, 3).translate(None, b"\x1a\0") + b"\nA1\n", [b"A1"]),
+            "Utf16MillionLines": (b"\xff\xfe" + million.decode().encode("utf-16-le"), [b"B2"]),
         }
         for name, (symbols, kept) in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=symbols)
                 self.assertRun(result, [removing(3 - len(kept)), END])
                 self.assertEqual(result.stock, saved(*kept))
+
+    def test_binary_symbol_lists_are_refused(self):
+        stock = products(b"A1", b"B2", b"C3")
+        # name: symbol list
+        cases = {
+            "NulBytes": b"A\0" + b"1\n\0\nC3\0\nB2\n",
+            "BinaryJunk": junk(CHUNK, 3).replace(b"\x1a", b"") + b"\nA1\n",
+            "Utf16MarkThenJunk": b"\xff\xfe" + junk(CHUNK, 4),
+        }
+        check_lists_refused(self, stock, cases)
 
     def test_folders_and_pipes_instead_of_files(self):
         stock = products(b"A1", b"B2")

@@ -185,6 +185,16 @@ CHARACTER_SETS = {
 }
 
 
+def check_lists_refused(case, stock, lists):
+    """Runs the tool of test `case` on `stock` with each of `lists` (name: symbol list):
+    each is refused as unreadable, and the stock file is left alone."""
+    for name, symbols in lists.items():
+        with case.subTest(name):
+            result = case.run_tool(stock=stock, symbols=symbols)
+            case.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+            case.assertUnchanged(result, stock)
+
+
 class Rewrite(ToolTestCase):
     """The products kept, the report, and the exact bytes written back."""
 
@@ -304,6 +314,29 @@ class UnreadableInput(ToolTestCase):
         self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
         self.assertEqual(result.stock, stock)
 
+    def test_symbol_list_that_is_not_text_leaves_stock_file_alone(self):
+        # A NUL can stand in no stock symbol, so such a list could keep nothing.
+        stock = products(b"A1", b"B2")
+        listed = "A1\r\nB2\r\n"
+        # name: symbol list
+        cases = {
+            "Utf16WithoutByteOrderMark": listed.encode("utf-16-le"),
+            "Utf16OddLength": b"\xff\xfe" + listed.encode("utf-16-le") + b"\n",
+            "Utf16UnpairedSurrogate": b"\xfe\xff" + listed.encode("utf-16-be") + b"\xd8\x3d",
+            "NulInUtf8": b"A1\r\nB\x002\r\n",
+        }
+        check_lists_refused(self, stock, cases)
+
+    def test_symbol_list_read_error(self):
+        if not harness.HOST.posix:
+            self.skipTest("a link into /proc")
+        # Reading this file fails with EIO after it opened fine.
+        stock = products(b"A1", b"B2")
+        os.symlink("/proc/self/mem", self.path(LIST_NAME))
+        result = self.run_tool(stock=stock)
+        self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+        self.assertUnchanged(result, stock)
+
     def test_both_missing(self):
         result = self.run_tool()
         self.assertRun(result, [READ_FAILED, removing(0), END], stderr=LIST_MESSAGE)
@@ -315,18 +348,27 @@ class UnreadableInput(ToolTestCase):
         self.assertEqual(result.stock, saved())
 
 
+# Numeric ids that need no entry in /etc/passwd or /etc/group.
 NOBODY = 65534
+ALICE, BOB, SHOP = 61001, 61002, 61010
 
 
-def as_nobody():
-    os.setgid(NOBODY)
-    os.setuid(NOBODY)
-
-
-def file_size_limit(limit):
-    """A preexec function: writes past `limit` bytes fail instead of killing the tool."""
+def as_user(uid, gid, groups=()):
+    """A preexec function (run as root) that runs the tool as `uid`, with primary group
+    `gid` and supplementary `groups` only."""
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        os.setgroups(list(groups))
+        os.setgid(gid)
+        os.setuid(uid)
+    return apply
+
+
+def file_size_limit(limit, action=signal.SIG_DFL):
+    """A preexec function: the tool may write files of up to `limit` bytes, with SIGXFSZ
+    at `action`. At its default the signal ends a process that writes past the limit,
+    unless the process ignores it."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, action)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 
@@ -362,7 +404,7 @@ class AtomicReplace(ToolTestCase):
 
     def test_unwritable_stock_file_or_folder(self):
         stock = products(b"A1", b"B2")
-        drop = as_nobody if os.geteuid() == 0 else None
+        drop = as_user(NOBODY, NOBODY) if os.geteuid() == 0 else None
         # name: (mode of the folder, mode of the stock file)
         cases = {"ReadOnlyFile": (0o777, 0o444), "ReadOnlyFolder": (0o555, 0o666)}
         for name, (folder_mode, file_mode) in cases.items():
@@ -388,6 +430,23 @@ class AtomicReplace(ToolTestCase):
         self.assertEqual(stat.S_IMODE(info.st_mode), 0o640)
         if os.geteuid() == 0:
             self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
+
+    def test_group_kept_when_another_member_of_it_rewrites(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to hand the files to other users")
+        self.put(STOCK_NAME, products(b"A1", b"B2"))
+        self.put(LIST_NAME, b"A1\n")
+        for path, mode in ((self.path(STOCK_NAME), 0o660), (self.path(LIST_NAME), 0o660),
+                           (self.folder, 0o770)):
+            os.chown(path, ALICE, SHOP)
+            os.chmod(path, mode)
+        # Only root may keep the owner; a member of the group can keep the group.
+        result = self.run_tool(preexec_fn=as_user(BOB, BOB, [SHOP]))
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        info = os.stat(self.path(STOCK_NAME))
+        self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)),
+                         (BOB, SHOP, 0o660))
 
     def test_symbolic_link_stays_and_target_gets_content(self):
         real = os.path.join(self.work, "real")
@@ -423,42 +482,106 @@ class FinalWait(ToolTestCase):
     def test_terminal_waits_for_one_key_and_is_left_as_it_was(self):
         for key in (b"x", b"\x03", b"\x1b[A"):
             with self.subTest(key=key):
-                self.check_one_key(key)
+                tool, master, slave, before, out = self.start_on_terminal()
+                os.write(master, key)
+                rest, err = tool.communicate(timeout=10)
+                self.assertEqual(out + rest, self.OUTPUT + b"\n")
+                self.assertEqual(err, b"")
+                self.assertEqual(tool.returncode, 0)
+                self.assertEqual(termios.tcgetattr(slave), before)
+                # Nothing was echoed, and nothing of the key is left for the next program.
+                os.set_blocking(master, False)
+                with self.assertRaises(BlockingIOError):
+                    os.read(master, 100)
+                os.set_blocking(slave, False)
+                with self.assertRaises(BlockingIOError):
+                    os.read(slave, 100)
 
-    def check_one_key(self, key):
+    def test_signal_during_the_wait_leaves_the_terminal_as_it_was(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                tool, _, slave, before, out = self.start_on_terminal()
+                tool.send_signal(number)
+                rest, err = tool.communicate(timeout=10)
+                self.assertEqual(out + rest, self.OUTPUT)
+                self.assertEqual(err, b"")
+                # Ended by the signal itself, as it would have without the tool's handler.
+                self.assertEqual(tool.returncode, -number)
+                self.assertEqual(termios.tcgetattr(slave), before)
+
+    OUTPUT = b"Object to remove: 0\nEND\nPress any key to continue . . . "
+
+    def start_on_terminal(self):
+        """Starts the tool with a pty as its input and waits for its prompt. Returns the
+        process, both ends of the pty, the terminal's settings before the run and the
+        output so far. The signals that end a process are at their default."""
         self.put(STOCK_NAME, products(b"A1"))
         self.put(LIST_NAME, b"A1\n")
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
         before = termios.tcgetattr(slave)
+
+        def default_signals():
+            for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+                signal.signal(number, signal.SIG_DFL)
         tool = subprocess.Popen(harness.HOST.command(), cwd=self.work, stdin=slave,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            out = b""
-            while not out.endswith(b"Press any key to continue . . . "):
-                chunk = tool.stdout.read1(100)
-                self.assertTrue(chunk, "the tool ended before its prompt")
-                out += chunk
-            time.sleep(0.3)
-            self.assertIsNone(tool.poll(), "the tool did not wait for a key")
-            os.write(master, key)
-            rest, err = tool.communicate(timeout=10)
-        finally:
-            if tool.poll() is None:
-                tool.kill()
-            tool.wait()
-        self.assertEqual(out + rest, b"Object to remove: 0\nEND\n" + harness.HOST.pause_prompt)
-        self.assertEqual(err, b"")
-        self.assertEqual(tool.returncode, 0)
-        self.assertEqual(termios.tcgetattr(slave), before)
-        # Nothing was echoed, and nothing of the key is left for the next program.
-        os.set_blocking(master, False)
-        with self.assertRaises(BlockingIOError):
-            os.read(master, 100)
-        os.set_blocking(slave, False)
-        with self.assertRaises(BlockingIOError):
-            os.read(slave, 100)
-        os.close(slave)
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=default_signals)
+        self.addCleanup(self.stop, tool)
+        out = b""
+        while not out.endswith(b"Press any key to continue . . . "):
+            chunk = tool.stdout.read1(100)
+            self.assertTrue(chunk, "the tool ended before its prompt")
+            out += chunk
+        time.sleep(0.3)
+        self.assertIsNone(tool.poll(), "the tool did not wait for a key")
+        return tool, master, slave, before, out
+
+    @staticmethod
+    def stop(tool):
+        if tool.poll() is None:
+            tool.kill()
+        tool.communicate()
+
+
+class ClosedConsole(ToolTestCase):
+    """Output that nobody reads any more neither stops the run nor changes its status."""
+
+    def test_run_goes_on_when_a_console_stream_is_closed(self):
+        stock = products(b"A1", b"B2")
+        # name: (symbol list, the stream whose reader is gone, stock file after the run)
+        cases = {
+            "StandardOutput": (b"A1\n", "stdout", saved(b"A1")),
+            # The list is missing, so its message goes to the closed stream.
+            "StandardError": (None, "stderr", stock),
+        }
+        for name, (symbols, closed, after) in cases.items():
+            with self.subTest(name):
+                for entry in os.listdir(self.folder):
+                    os.remove(self.path(entry))
+                self.put(STOCK_NAME, stock)
+                if symbols is not None:
+                    self.put(LIST_NAME, symbols)
+                reader, writer = os.pipe()
+                os.close(reader)
+                streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, closed: writer}
+                # SIGPIPE at its default would end a process that writes to the pipe.
+                tool = subprocess.run(harness.HOST.command(), cwd=self.work,
+                                      stdin=subprocess.DEVNULL, timeout=60,
+                                      preexec_fn=lambda: signal.signal(signal.SIGPIPE,
+                                                                       signal.SIG_DFL),
+                                      **streams)
+                os.close(writer)
+                self.assertEqual(tool.returncode, 0)
+                if closed == "stdout":
+                    self.assertEqual(tool.stderr, b"")
+                else:
+                    self.assertEqual(harness.HOST.console(tool.stdout),
+                                     b"Object to remove: 0\nEND\n" + harness.HOST.pause_prompt)
+                with open(self.path(STOCK_NAME), "rb") as f:
+                    self.assertEqual(f.read(), after)
+                self.assertEqual(len(os.listdir(self.folder)), 2 if symbols else 1)
 
 
 if __name__ == "__main__":

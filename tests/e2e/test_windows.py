@@ -13,6 +13,7 @@ Usage: test_windows.py --exe PATH --host wine [unittest arguments]
 import atexit
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -149,8 +150,10 @@ class ReplaceExistingFile(WindowsTestCase):
                 self.put(STOCK_NAME, stock)
                 if prepare:
                     prepare(self.path(STOCK_NAME))
-                result = self.run_tool(symbols=listed,
-                                       preexec_fn=file_size_limit(limit) if limit else None)
+                # Wine is a Linux process, which SIGXFSZ at its default would end; a
+                # Windows program knows no such signal and cannot ignore it.
+                limited = file_size_limit(limit, signal.SIG_IGN) if limit else None
+                result = self.run_tool(symbols=listed, preexec_fn=limited)
                 os.chmod(self.path(STOCK_NAME), 0o644)
                 self.assertRun(result, [removing(1500), WRITE_FAILED, END])
                 self.assertEqual(result.stock, stock)
@@ -273,21 +276,25 @@ class WindowsSymbolList(ToolTestCase):
     """A list as Windows editors save it gives the same symbols as a plain one."""
 
     def test_editor_forms_give_the_same_symbols(self):
-        stock = products(b"A1", b"B2", b"C3", b"D4")
-        plain = b"A1\nC3\n"
+        polish = "\u017b\u00f3\u0142w"  # a symbol beyond ASCII, UTF-8 in the stock file
+        stock = products(b"A1", b"B2", polish.encode(), b"D4")
+        text = "A1\r\n" + polish + "\r\n"
         # name: symbol list
         cases = {
-            "Plain": plain,
-            "CarriageReturnLineFeeds": b"A1\r\nC3\r\n",
-            "NotepadWithByteOrderMark": b"\xef\xbb\xbfA1\r\nC3",
+            "Plain": ("A1\n" + polish + "\n").encode(),
+            "CarriageReturnLineFeeds": text.encode(),
+            "NotepadWithByteOrderMark": b"\xef\xbb\xbf" + text.encode(),
             # Old DOS editors end the text with Ctrl+Z; what follows is not read.
-            "CtrlZAfterTheText": b"A1\r\nC3\r\n\x1aB2\r\nD4\r\n",
+            "CtrlZAfterTheText": text.encode() + b"\x1aB2\r\nD4\r\n",
+            # Notepad's "UTF-16 LE", Excel's "Unicode Text", PowerShell 5.1's ">".
+            "Utf16LittleEndian": b"\xff\xfe" + text.encode("utf-16-le"),
+            "Utf16BigEndian": b"\xfe\xff" + (text + "\x1aB2").encode("utf-16-be"),
         }
         for name, symbols in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=symbols)
                 self.assertRun(result, [removing(2), END])
-                self.assertEqual(result.stock, saved(b"A1", b"C3"))
+                self.assertEqual(result.stock, saved(b"A1", polish.encode()))
 
 
 if __name__ == "__main__":

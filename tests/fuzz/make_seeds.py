@@ -18,6 +18,9 @@ def seeds():
     for name, (stock, symbols, _, _) in {**test_run.REWRITES, **test_run.CHARACTER_SETS}.items():
         yield name, stock + SEPARATOR + symbols
     yield "NoList", test_run.RICH_STOCK
+    # A list as Notepad saves it in UTF-16, with a symbol beyond ASCII.
+    yield "Utf16List", test_run.products("\u017c1".encode(), b"B2") + SEPARATOR + \
+        "\ufeff\u017c1\r\n".encode("utf-16-le")
     yield "Broken", test_run.products(b"A1", b"B2")[:-12] + SEPARATOR + b"A1\n"
     examples = os.path.join(HERE, "..", "..", "examples")
     with open(os.path.join(examples, "stany_quelso.xml"), "rb") as stock, \

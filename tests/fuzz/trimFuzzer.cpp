@@ -1,6 +1,7 @@
 // Fuzzes a whole run on one input: the bytes before the first separator line are
 // the stock file, the bytes after it the symbol list; without a separator there is
 // no symbol list file. After the run it checks what must always hold:
+// - the list is read exactly when it is there and decodes without a NUL;
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
 // - otherwise the stock file is byte for byte what it was;
@@ -14,10 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -67,12 +70,50 @@ bool runTool() {
     return listRead;
 }
 
-// The symbols of a list, by the rules written out again independently.
-std::unordered_set<std::string> listedSymbols(std::string text) {
+// UTF-16 after its byte-order mark, converted to UTF-8 by the standard library's
+// facet; nothing when it cannot be converted.
+std::optional<std::string> utf16ToUtf8(std::string_view units, bool bigEndian) {
+    if (units.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::u16string wide;
+    for (std::size_t at = 0; at < units.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(units[at]);
+        const auto second = static_cast<unsigned char>(units[at + 1]);
+        wide += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    using Facet = std::codecvt<char16_t, char, std::mbstate_t>;
+    const Facet& facet = std::use_facet<Facet>(std::locale::classic());
+    std::string narrow(wide.size() * 4, '\0');
+    std::mbstate_t state{};
+    const char16_t* wideNext = nullptr;
+    char* narrowNext = nullptr;
+    if (facet.out(state, wide.data(), wide.data() + wide.size(), wideNext, &narrow[0],
+                  &narrow[0] + narrow.size(), narrowNext) != Facet::ok ||
+        wideNext != wide.data() + wide.size()) {
+        return std::nullopt;
+    }
+    narrow.resize(static_cast<std::size_t>(narrowNext - narrow.data()));
+    return narrow;
+}
+
+// The symbols of a list, by the rules written out again independently; nothing when
+// the list is refused.
+std::optional<std::unordered_set<std::string>> listedSymbols(std::string text) {
+    if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+        const std::optional<std::string> decoded = utf16ToUtf8(text.substr(2), text[0] == '\xFE');
+        if (!decoded) {
+            return std::nullopt;
+        }
+        text = *decoded;
+    }
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);
     }
     text = text.substr(0, text.find('\x1A'));
+    if (text.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
     std::unordered_set<std::string> symbols;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -189,7 +230,9 @@ std::optional<std::string> checkRun(std::string_view stock,
     }
 
     const bool listRead = runToolInScratch();
-    check(listRead == list.has_value(), "the symbol list was read exactly when it was there");
+    const std::optional<std::unordered_set<std::string>> listed =
+        list ? listedSymbols(*list) : std::nullopt;
+    check(listRead == listed.has_value(), "the symbol list was read exactly when it was readable");
     const std::string after = readFile(stockPath);
     checkNoTemporaryFile(folder);
 
@@ -206,7 +249,7 @@ std::optional<std::string> checkRun(std::string_view stock,
     check(
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
-    check(allProducts(rewritten) == keptProducts(original, listedSymbols(*list)),
+    check(allProducts(rewritten) == keptProducts(original, *listed),
           "exactly the listed products are left, in their order");
     return after;
 }

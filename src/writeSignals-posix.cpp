@@ -1,0 +1,8 @@
+#include <signal.h>
+
+#include "writeSignals.h"
+
+void ignoreWriteSignals() {
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}

@@ -1,0 +1,3 @@
+#include "writeSignals.h"
+
+void ignoreWriteSignals() {}
