@@ -163,7 +163,8 @@ std::vector<std::string> productsAt(const pugi::xml_document& doc,
 // The rewrite keeps a declaration only for an 8-bit character set other than
 // Latin-1; the library's own names no encoding.
 bool declaresEncoding(std::string_view rewritten) {
-    return rewritten.substr(0, 30) == "<?xml version=\"1.0\" encoding=";
+    constexpr std::string_view declared = "<?xml version=\"1.0\" encoding=";
+    return rewritten.substr(0, declared.size()) == declared;
 }
 
 // Both files read with every byte taken for a character of its own.
