@@ -1,145 +1,159 @@
 #include "stockFile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
+#include <memory>
+#include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "atomicFile.h"
-#include "nullScan.h"
+#include "byteScan.h"
+#include "eightBit.h"
+#include "xmlOutput.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
 
 namespace {
 
-// An XML declaration longer than this is not looked for.
-constexpr std::size_t headSize = 4096;
+// Memory from the library's allocator, so that a document can take it over.
+using LibraryBuffer = std::unique_ptr<char, pugi::deallocation_function>;
+
+LibraryBuffer allocateBuffer(std::size_t size) {
+    // Never zero bytes: an allocator may return no memory for that.
+    return LibraryBuffer(
+        static_cast<char*>(pugi::get_memory_allocation_function()(std::max<std::size_t>(size, 1))),
+        pugi::get_memory_deallocation_function());
+}
+
+// The stock file as one read of it found it, and how it was loaded.
+struct StockLoad {
+    pugi::xml_parse_result result;
+    // The file's bytes 0x80-0xFF were escaped for the library (see eightBit.h).
+    bool escapedBytes = false;
+    // The declaration a rewrite must keep, or empty.
+    std::string declaration;
+    ByteScan scan;
+};
+
+// Reads the whole stock file into `bytes`, failing as the library's own file
+// loading does. Only a regular file is read: the library would wait forever on a
+// pipe, and take the size of a folder for the size of its content.
+pugi::xml_parse_status readStockFile(LibraryBuffer& bytes, std::size_t& size) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(stockFilePath, error)) {
+        return pugi::status_file_not_found;
+    }
+    const std::uintmax_t fileSize = std::filesystem::file_size(stockFilePath, error);
+    if (error) {
+        return pugi::status_io_error;
+    }
+    if (fileSize > SIZE_MAX - 1) {
+        return pugi::status_out_of_memory;
+    }
+    size = static_cast<std::size_t>(fileSize);
+    std::FILE* in = std::fopen(stockFilePath, "rb");
+    if (in == nullptr) {
+        return pugi::status_file_not_found;
+    }
+    bytes = allocateBuffer(size);
+    const std::size_t got = bytes ? std::fread(bytes.get(), 1, size, in) : 0;
+    std::fclose(in);
+    if (!bytes) {
+        return pugi::status_out_of_memory;
+    }
+    return got == size ? pugi::status_ok : pugi::status_io_error;
+}
+
+// The encoding whose code units the library will read `bytes` in. It tells UTF-16
+// and UTF-32 by the first four bytes alone; Latin-1 and UTF-8, which it tells apart
+// by the declaration, both have bytes for code units.
+pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
+    pugi::xml_document probe;
+    return probe
+        .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
+                     pugi::encoding_auto)
+        .encoding;
+}
+
+// A copy of `bytes` with every byte 0x80-0xFF escaped; `size` becomes its size.
+LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
+    size = escapedSize(bytes);
+    LibraryBuffer escaped = allocateBuffer(size);
+    if (escaped) {
+        escapeBytes(bytes, escaped.get());
+    }
+    return escaped;
+}
+
+// Loads the stock file into `doc` from one read of it, reporting a failure on
+// standard output. With `scan`, the bytes are also scanned for what a rewrite would
+// lose. Both operations load through here, so that they read the same symbols.
+StockLoad loadStockFile(pugi::xml_document& doc, bool scan) {
+    StockLoad load;
+    LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
+    std::size_t size = 0;
+    load.result.status = readStockFile(bytes, size);
+    if (load.result) {
+        const std::string_view view(bytes.get(), size);
+        if (scan) {
+            load.scan = scanStockBytes(view, codeUnitEncoding(view));
+        }
+        load.declaration = declarationToKeep(view);
+        // A kept declaration names an 8-bit character set that the library does not
+        // convert from, so the bytes beyond ASCII are its own and must come back so.
+        load.escapedBytes = !load.declaration.empty();
+        if (load.escapedBytes) {
+            bytes = escapedCopy(view, size);
+        }
+        if (bytes) {
+            // The document takes the buffer over, as in the library's own file loading.
+            load.result = doc.load_buffer_inplace_own(bytes.release(), size, pugi::parse_default,
+                                                      pugi::encoding_auto);
+        } else {
+            load.result.status = pugi::status_out_of_memory;
+        }
+    }
+    if (!load.result) {
+        std::cout << "Cannot read xml file" << std::endl;
+    }
+    return load;
+}
 
 pugi::xml_node productList(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-// Loads the stock file into `doc`, reporting a failure on standard output.
-pugi::xml_parse_result loadStockFile(pugi::xml_document& doc) {
-    // Only a regular file is handed to the library: it would wait forever on a pipe,
-    // and take the size of a folder for the size of its content.
-    std::error_code error;
-    pugi::xml_parse_result result;
-    if (std::filesystem::is_regular_file(stockFilePath, error)) {
-        result = doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
-    } else {
-        result.status = pugi::status_file_not_found;
-    }
-    if (!result) {
-        std::cout << "Cannot read xml file" << std::endl;
-    }
-    return result;
+// The symbol of a product node, as the file's own bytes.
+std::string symbolOf(const pugi::xml_node& tool, bool escapedBytes) {
+    const char* symbol = tool.child_value("symbol");
+    return escapedBytes ? unescapeBytes(symbol) : std::string(symbol);
 }
 
-std::string readStockFileHead() {
-    std::string head(headSize, '\0');
-    std::FILE* in = std::fopen(stockFilePath, "rb");
-    if (in == nullptr) {
-        return std::string();
-    }
-    head.resize(std::fread(head.data(), 1, head.size(), in));
-    std::fclose(in);
-    return head;
+bool isUnneeded(const pugi::xml_node& tool, const IDSet& unneeded, bool escapedBytes) {
+    return escapedBytes ? containsID(unneeded, symbolOf(tool, escapedBytes))
+                        : containsID(unneeded, tool.child_value("symbol"));
 }
 
-bool isUtf8Name(std::string_view name) {
-    constexpr std::string_view utf8 = "utf-8";
-    if (name.size() != utf8.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != utf8[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The declaration is written anew from its parsed form. The next run must take the
-// file's bytes as they are, just as this run did; a declaration that the library
-// would now read as Latin-1 (one written with a character reference, say) would
-// have the bytes converted.
-bool readsAsWritten(const pugi::xml_node& declaration) {
-    std::ostringstream written;
-    declaration.print(written, "", pugi::format_raw);
-    const std::string text = written.str() + "<x/>";
-    pugi::xml_document probe;
-    const pugi::xml_parse_result result =
-        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    return result && result.encoding == pugi::encoding_utf8;
-}
-
-// The loaded document never holds the declaration, so a file whose bytes are not
-// UTF-8 would lose the only word on its character set. Put the old one back.
-void keepDeclaredEncoding(pugi::xml_document& doc, pugi::xml_encoding detected) {
-    if (detected != pugi::encoding_utf8) {
-        return;
-    }
-    pugi::xml_document declaration;
-    if (declarationToKeep(readStockFileHead(), detected, declaration)) {
-        doc.prepend_copy(declaration.first_child());
-    }
-}
-
-void removeProducts(pugi::xml_node productIds, const IDSet& unneeded) {
+void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, bool escapedBytes) {
     pugi::xml_node tool = productIds.first_child();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
-        if (containsID(unneeded, tool.child_value("symbol"))) {
+        if (isUnneeded(tool, unneeded, escapedBytes)) {
             tool.parent().remove_child(tool);
         }
         tool = next;
     }
 }
 
-// The library writes a carriage return in text as it is, and every reader of the
-// file, this tool included, would take it for a line end and read a line feed. It
-// can only have come from a reference such as "&#13;" (the load turns every literal
-// one into a line feed, and names and attribute values never hold one as written),
-// so it is written back as that reference. This is the library's interface for
-// output; it passes everything else on unchanged.
-class CarriageReturnEscapingWriter : public pugi::xml_writer {
-public:
-    explicit CarriageReturnEscapingWriter(std::FILE* out) : out_(out) {}
-
-    void write(const void* data, std::size_t size) override {
-        const char* next = static_cast<const char*>(data);
-        const char* const end = next + size;
-        while (next < end) {
-            const void* found = std::memchr(next, '\r', static_cast<std::size_t>(end - next));
-            const char* stop = found == nullptr ? end : static_cast<const char*>(found);
-            std::fwrite(next, 1, static_cast<std::size_t>(stop - next), out_);
-            if (stop == end) {
-                return;
-            }
-            std::fputs("&#13;", out_);
-            next = stop + 1;
-        }
-    }
-
-private:
-    std::FILE* out_;
-};
-
-bool saveStockFile(const pugi::xml_document& doc) {
-    return replaceFileAtomically(stockFilePath, [&doc](std::FILE* out) {
-        CarriageReturnEscapingWriter writer(out);
-        doc.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
+bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
+    return replaceFileAtomically(stockFilePath, [&doc, &load](std::FILE* out) {
+        writeStockDocument(out, doc, load.declaration, load.escapedBytes);
     });
 }
 
@@ -148,57 +162,29 @@ bool saveStockFile(const pugi::xml_document& doc) {
 void readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
-    loadStockFile(doc);
+    const StockLoad load = loadStockFile(doc, false);
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
-        allIDs.emplace_back(tool.child_value("symbol"));
+        allIDs.push_back(symbolOf(tool, load.escapedBytes));
     }
 }
 
 void removeUnneededProducts(const IDList& unneededIDs) {
     pugi::xml_document doc;
-    const pugi::xml_parse_result result = loadStockFile(doc);
-    if (!result) {
+    const StockLoad load = loadStockFile(doc, true);
+    if (!load.result) {
         // Saving now would replace the file with the part that could be read.
         return;
     }
-    if (fileHidesContentAfterNull(stockFilePath, result.encoding)) {
+    if (load.scan.hidesContentAfterNull) {
         // The document lacks what stood after a NUL; saving it would lose that.
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }
-    removeProducts(productList(doc), makeIDSet(unneededIDs));
-    keepDeclaredEncoding(doc, result.encoding);
-    if (!saveStockFile(doc)) {
+    removeProducts(productList(doc), makeIDSet(unneededIDs), load.escapedBytes);
+    if (load.scan.refersToWhitespace) {
+        keepWhitespaceText(doc);
+    }
+    if (!saveStockFile(doc, load)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
-}
-
-bool declarationToKeep(std::string_view head, pugi::xml_encoding detected,
-                       pugi::xml_document& declaration) {
-    constexpr std::string_view start = "<?xml";
-    constexpr std::string_view end = "?>";
-    if (detected != pugi::encoding_utf8 || head.substr(0, start.size()) != start ||
-        head.size() <= start.size() || !isXmlSpace(head[start.size()])) {
-        return false;
-    }
-    const std::size_t endAt = head.find(end);
-    if (endAt == std::string_view::npos) {
-        return false;
-    }
-    // An element after it makes a whole document for the library to parse.
-    const std::string text = std::string(head.substr(0, endAt + end.size())) + "<x/>";
-    if (!declaration.load_buffer(text.data(), text.size(),
-                                 pugi::parse_default | pugi::parse_declaration,
-                                 pugi::encoding_utf8)) {
-        return false;
-    }
-    const pugi::xml_node node = declaration.first_child();
-    if (node.type() != pugi::node_declaration) {
-        return false;
-    }
-    const std::string_view encoding = node.attribute("encoding").value();
-    if (encoding.empty() || isUtf8Name(encoding)) {
-        return false;
-    }
-    return readsAsWritten(node);
 }

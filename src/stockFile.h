@@ -1,8 +1,5 @@
 #pragma once
 
-#include <pugixml.hpp>
-#include <string_view>
-
 #include "idList.h"
 
 // Where the stock file lives. On Linux this is a relative path.
@@ -18,11 +15,3 @@ void readAllIDs(IDList& allIDs);
 // cannot be loaded it writes "Cannot read xml file" and leaves it untouched; when it
 // cannot be replaced it writes "Cannot write xml file" and leaves it as it was.
 void removeUnneededProducts(const IDList& unneededIDs);
-
-// Decides whether the saved file must keep the XML declaration at the start of
-// `head`, the first bytes of the stock file, given the encoding the library
-// detected. It must when the library took the bytes as they are and the declaration
-// names an encoding other than UTF-8; the declaration is then parsed into
-// `declaration` and true is returned.
-bool declarationToKeep(std::string_view head, pugi::xml_encoding detected,
-                       pugi::xml_document& declaration);

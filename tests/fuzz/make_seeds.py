@@ -9,6 +9,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import test_encoding  # noqa: E402
 import test_run  # noqa: E402
 
 SEPARATOR = b"\n#### symbole.txt\n"
@@ -16,6 +17,9 @@ SEPARATOR = b"\n#### symbole.txt\n"
 
 def seeds():
     for name, (stock, symbols, _, _) in {**test_run.REWRITES, **test_run.CHARACTER_SETS}.items():
+        yield name, stock + SEPARATOR + symbols
+    for name, (stock, symbols, *_) in {**test_encoding.EIGHT_BIT,
+                                       **test_encoding.WHITESPACE}.items():
         yield name, stock + SEPARATOR + symbols
     yield "NoList", test_run.RICH_STOCK
     # A list as Notepad saves it in UTF-16, with a symbol beyond ASCII.

@@ -6,9 +6,11 @@
 //   exactly the input's product nodes whose symbol is on the list, in their order;
 // - otherwise the stock file is byte for byte what it was;
 // - no temporary file is left behind.
-// A rewritten file is then run again with the same list, under the same checks. That
-// second run changes no byte, unless the document held layout text (see below); then
-// a third run changes no byte.
+// Products are compared as a reader sees them: a CDATA section is text like any
+// other. When the rewrite kept a declaration that names an 8-bit character set, the
+// products must also read the same with every byte taken for a character of its own,
+// as Latin-1 takes them. A rewritten file is then run again with the same list, under
+// the same checks, and that second run changes no byte.
 
 #include <pugixml.hpp>
 
@@ -28,8 +30,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "byteScan.h"
 #include "idList.h"
-#include "nullScan.h"
 #include "stockFile.h"
 #include "symbolList.h"
 
@@ -140,36 +142,25 @@ std::string printed(const pugi::xml_node& node) {
     return out.str();
 }
 
-// Text made of spaces, tabs and line feeds only. The load drops such text as layout,
-// but a character reference can still put it in a document ("<t>&#32;</t>"). The
-// rewrite writes it as it stands, so the next load drops it like any other layout.
-bool isLayoutText(const pugi::xml_node& node) {
-    return node.type() == pugi::node_pcdata &&
-           std::string_view(node.value()).find_first_not_of(" \t\n") == std::string_view::npos;
-}
-
-struct LayoutTextFinder : pugi::xml_tree_walker {
+struct CdataFinder : pugi::xml_tree_walker {
     std::vector<pugi::xml_node> found;
     bool for_each(pugi::xml_node& node) override {
-        if (isLayoutText(node)) {
+        if (node.type() == pugi::node_cdata) {
             found.push_back(node);
         }
         return true;
     }
 };
 
-std::vector<pugi::xml_node> layoutText(pugi::xml_node root) {
-    LayoutTextFinder finder;
-    root.traverse(finder);
-    return finder.found;
-}
-
-// A product node as it reads back from a rewritten file: without its layout text.
-std::string printedAsReadBack(const pugi::xml_node& node) {
+// A product node as a reader sees it, with every CDATA section made plain text.
+std::string printedAsRead(const pugi::xml_node& node) {
     pugi::xml_document copy;
     copy.append_copy(node);
-    for (pugi::xml_node text : layoutText(copy)) {
-        text.parent().remove_child(text);
+    CdataFinder finder;
+    copy.traverse(finder);
+    for (pugi::xml_node cdata : finder.found) {
+        cdata.parent().insert_child_before(pugi::node_pcdata, cdata).set_value(cdata.value());
+        cdata.parent().remove_child(cdata);
     }
     return printed(copy.first_child());
 }
@@ -178,23 +169,55 @@ pugi::xml_node products(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-std::vector<std::string> keptProducts(const pugi::xml_document& input,
-                                      const std::unordered_set<std::string>& listed) {
-    std::vector<std::string> kept;
-    for (pugi::xml_node node = products(input).first_child(); node; node = node.next_sibling()) {
+// The positions among the product nodes of those whose symbol is listed.
+std::vector<std::size_t> listedPositions(const pugi::xml_document& doc,
+                                         const std::unordered_set<std::string>& listed) {
+    std::vector<std::size_t> positions;
+    std::size_t position = 0;
+    for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
         if (listed.count(node.child_value("symbol")) != 0) {
-            kept.push_back(printedAsReadBack(node));
+            positions.push_back(position);
         }
+        ++position;
     }
-    return kept;
+    return positions;
 }
 
 std::vector<std::string> allProducts(const pugi::xml_document& doc) {
     std::vector<std::string> nodes;
     for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
-        nodes.push_back(printed(node));
+        nodes.push_back(printedAsRead(node));
     }
     return nodes;
+}
+
+std::vector<std::string> productsAt(const pugi::xml_document& doc,
+                                    const std::vector<std::size_t>& positions) {
+    const std::vector<std::string> nodes = allProducts(doc);
+    std::vector<std::string> chosen;
+    for (const std::size_t position : positions) {
+        chosen.push_back(nodes[position]);
+    }
+    return chosen;
+}
+
+// The rewrite keeps a declaration only for an 8-bit character set other than
+// Latin-1; the library's own names no encoding.
+bool declaresEncoding(std::string_view rewritten) {
+    constexpr std::string_view declared = "<?xml version=\"1.0\" encoding=";
+    return rewritten.substr(0, declared.size()) == declared;
+}
+
+// Both files read with every byte taken for a character of its own.
+void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
+                           const std::vector<std::size_t>& kept) {
+    pugi::xml_document original;
+    original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_latin1);
+    pugi::xml_document after;
+    after.load_buffer(rewritten.data(), rewritten.size(), pugi::parse_default,
+                      pugi::encoding_latin1);
+    check(allProducts(after) == productsAt(original, kept),
+          "the listed products read the same in an 8-bit character set");
 }
 
 void checkNoTemporaryFile(const fs::path& folder) {
@@ -240,7 +263,7 @@ std::optional<std::string> checkRun(std::string_view stock,
     const pugi::xml_parse_result loaded =
         original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
     // A file whose content the library would cut short at a NUL is not loaded whole.
-    if (!listRead || !loaded || hidesContentAfterNull(stock, loaded.encoding)) {
+    if (!listRead || !loaded || scanStockBytes(stock, loaded.encoding).hidesContentAfterNull) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
         return std::nullopt;
     }
@@ -249,15 +272,13 @@ std::optional<std::string> checkRun(std::string_view stock,
     check(
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
-    check(allProducts(rewritten) == keptProducts(original, *listed),
+    const std::vector<std::size_t> kept = listedPositions(original, *listed);
+    check(allProducts(rewritten) == productsAt(original, kept),
           "exactly the listed products are left, in their order");
+    if (declaresEncoding(after)) {
+        checkBytesReadTheSame(stock, after, kept);
+    }
     return after;
-}
-
-bool holdsLayoutText(std::string_view stock) {
-    pugi::xml_document doc;
-    doc.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
-    return !layoutText(doc).empty();
 }
 
 }  // namespace
@@ -292,11 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<std::string> second = checkRun(*first, list);
     check(second.has_value(), "a rewritten file is rewritten again");
-    if (*second == *first) {
-        return 0;
-    }
-    check(holdsLayoutText(stock), "a second run changes nothing");
-    const std::optional<std::string> third = checkRun(*second, list);
-    check(third == second, "a third run changes nothing");
+    check(*second == *first, "a second run changes nothing");
     return 0;
 }

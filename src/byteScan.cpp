@@ -1,20 +1,19 @@
-#include "nullScan.h"
+#include "byteScan.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 enum class Step { text, ampersand, hash, decimal, hexMark, hex };
 
-// Where the scan stands between two pieces of the file.
-struct NullScan {
+// Where the scan stands.
+struct ScanState {
     Step step = Step::text;
     std::uint32_t value = 0;  // wraps as the library's decoding does
     bool afterNul = false;
     bool found = false;
+    bool whitespace = false;
 };
 
 bool isSpace(std::uint32_t unit) {
@@ -29,9 +28,16 @@ int hexDigit(std::uint32_t unit) {
     return lower >= 'a' && lower <= 'f' ? static_cast<int>(lower - 'a' + 10) : -1;
 }
 
+// Notes what a complete character reference decodes to.
+void referenceEnded(ScanState& scan) {
+    scan.found = scan.found || scan.value == 0;
+    scan.whitespace =
+        scan.whitespace || scan.value == ' ' || scan.value == '\t' || scan.value == '\n';
+}
+
 // Follows a character reference one code unit at a time: "&#", then decimal digits
 // or "x" and hexadecimal digits, then ";".
-Step nextStep(NullScan& scan, std::uint32_t unit) {
+Step nextStep(ScanState& scan, std::uint32_t unit) {
     if (unit == '&') {
         return Step::ampersand;
     }
@@ -53,7 +59,9 @@ Step nextStep(NullScan& scan, std::uint32_t unit) {
                 scan.value = scan.value * 10 + (unit - '0');
                 return Step::decimal;
             }
-            scan.found = scan.found || (unit == ';' && scan.value == 0);
+            if (unit == ';') {
+                referenceEnded(scan);
+            }
             return Step::text;
         case Step::hexMark:
         case Step::hex: {
@@ -62,7 +70,9 @@ Step nextStep(NullScan& scan, std::uint32_t unit) {
                 scan.value = scan.value * 16 + static_cast<std::uint32_t>(digit);
                 return Step::hex;
             }
-            scan.found = scan.found || (unit == ';' && scan.step == Step::hex && scan.value == 0);
+            if (unit == ';' && scan.step == Step::hex) {
+                referenceEnded(scan);
+            }
             return Step::text;
         }
         case Step::text:
@@ -71,7 +81,7 @@ Step nextStep(NullScan& scan, std::uint32_t unit) {
     return Step::text;
 }
 
-void scanUnit(NullScan& scan, std::uint32_t unit) {
+void scanUnit(ScanState& scan, std::uint32_t unit) {
     if (scan.afterNul) {
         scan.found = scan.found || (unit != 0 && !isSpace(unit));
         return;
@@ -84,9 +94,9 @@ void scanUnit(NullScan& scan, std::uint32_t unit) {
 }
 
 // Bytes one at a time would be slow on a large file; in plain text only an
-// ampersand or a NUL byte can start anything. Past the first NUL byte of the piece
-// the scan goes on unit by unit, so that one is the only NUL to look for.
-void scanBytes(NullScan& scan, const unsigned char* bytes, std::size_t size) {
+// ampersand or a NUL byte can start anything. Past the first NUL byte the scan goes
+// on unit by unit, so that one is the only NUL to look for.
+void scanBytes(ScanState& scan, const unsigned char* bytes, std::size_t size) {
     const unsigned char* const end = bytes + size;
     const void* firstNul = std::memchr(bytes, 0, size);
     const unsigned char* const nul =
@@ -125,8 +135,8 @@ bool isBigEndian(pugi::xml_encoding encoding) {
     return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
 }
 
-// `size` is a whole number of code units.
-void scanUnits(NullScan& scan, const unsigned char* bytes, std::size_t size,
+// A trailing part of a code unit is left out, as the library leaves it out.
+void scanUnits(ScanState& scan, const unsigned char* bytes, std::size_t size,
                pugi::xml_encoding encoding) {
     const std::size_t width = unitSize(encoding);
     if (width == 1) {
@@ -146,25 +156,11 @@ void scanUnits(NullScan& scan, const unsigned char* bytes, std::size_t size,
 
 }  // namespace
 
-bool hidesContentAfterNull(std::string_view bytes, pugi::xml_encoding encoding) {
-    NullScan scan;
+ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
+    ScanState scan;
     scanUnits(scan, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), encoding);
-    return scan.found;
-}
-
-bool fileHidesContentAfterNull(const std::string& path, pugi::xml_encoding encoding) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        return true;
-    }
-    // A multiple of every code unit size, so that no unit is split between pieces.
-    std::vector<unsigned char> piece(1 << 20);
-    NullScan scan;
-    std::size_t got = 0;
-    while (!scan.found && (got = std::fread(piece.data(), 1, piece.size(), in)) > 0) {
-        scanUnits(scan, piece.data(), got, encoding);
-    }
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    return scan.found || failed;
+    ByteScan found;
+    found.hidesContentAfterNull = scan.found;
+    found.refersToWhitespace = scan.whitespace;
+    return found;
 }

@@ -1,0 +1,250 @@
+#include "xmlOutput.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "eightBit.h"
+
+namespace {
+
+bool isUtf8Name(std::string_view name) {
+    constexpr std::string_view utf8 = "utf-8";
+    if (name.size() != utf8.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != utf8[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the library takes the bytes of a file that starts with `declaration`, as
+// written, as they are, and not as Latin-1.
+bool readsAsWritten(const std::string& declaration) {
+    const std::string text = declaration + "<x/>";
+    pugi::xml_document probe;
+    const pugi::xml_parse_result result =
+        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    return result && result.encoding == pugi::encoding_utf8;
+}
+
+std::string written(const pugi::xml_node& declaration) {
+    std::ostringstream out;
+    declaration.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+bool isWhitespaceText(const pugi::xml_node& node) {
+    if (node.type() != pugi::node_pcdata) {
+        return false;
+    }
+    const std::string_view value = node.value();
+    return !value.empty() && value.find_first_not_of(" \t\n") == std::string_view::npos;
+}
+
+// The library's interface for walking a whole tree, which it does without
+// recursion, so that deep nesting cannot exhaust the stack.
+class WhitespaceTextFinder : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        if (isWhitespaceText(node)) {
+            found.push_back(node);
+        }
+        return true;
+    }
+
+    std::vector<pugi::xml_node> found;
+};
+
+// The number of bytes of the character that starts with `lead`, as the library's
+// UTF-8 encoder writes it; 1 for a byte that cannot start one.
+std::size_t characterLength(unsigned char lead) {
+    if (lead < 0xC0) {
+        return 1;
+    }
+    if (lead < 0xE0) {
+        return 2;
+    }
+    return lead < 0xF0 ? 3 : 4;
+}
+
+bool continues(const unsigned char* character, std::size_t length) {
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((character[i] & 0xC0) != 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The number whose reference the library decodes to these bytes again. Its encoder
+// keeps only the low four bits of a value's bits 18 and up in the first of four
+// bytes, so a reference beyond U+10FFFF (not well-formed, but decoded) is given a
+// number with the same low 22 bits that still takes four bytes.
+std::uint32_t referencedNumber(const unsigned char* character, std::size_t length) {
+    std::uint32_t number = character[0] & (length == 2 ? 0x1Fu : 0x0Fu);
+    for (std::size_t i = 1; i < length; ++i) {
+        number = (number << 6) | (character[i] & 0x3Fu);
+    }
+    if (length == 4 && number < 0x10000) {
+        number |= 0x400000;
+    }
+    return number;
+}
+
+}  // namespace
+
+StockFileWriter::StockFileWriter(std::FILE* out, bool escapedBytes)
+    : out_(out), escapedBytes_(escapedBytes) {}
+
+void StockFileWriter::write(const void* data, std::size_t size) {
+    const auto* next = static_cast<const unsigned char*>(data);
+    const unsigned char* const end = next + size;
+    next = completePending(next, end);
+    while (next < end) {
+        const unsigned char* stop = nextSpecial(next, end);
+        std::fwrite(next, 1, static_cast<std::size_t>(stop - next), out_);
+        if (stop == end) {
+            return;
+        }
+        next = writeSpecial(stop, end);
+    }
+}
+
+void StockFileWriter::finish() {
+    std::fwrite(pending_.data(), 1, pending_.size(), out_);
+    pending_.clear();
+}
+
+const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
+                                                  const unsigned char* end) const {
+    if (!escapedBytes_) {
+        const void* found = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
+        return found == nullptr ? end : static_cast<const unsigned char*>(found);
+    }
+    while (from < end && *from != '\r' && *from < 0x80) {
+        ++from;
+    }
+    return from;
+}
+
+const unsigned char* StockFileWriter::writeSpecial(const unsigned char* at,
+                                                   const unsigned char* end) {
+    if (*at == '\r') {
+        std::fputs("&#13;", out_);
+        return at + 1;
+    }
+    const std::size_t length = characterLength(*at);
+    if (static_cast<std::size_t>(end - at) < length) {
+        pending_.assign(at, end);
+        return end;
+    }
+    return at + writeCharacter(at, length);
+}
+
+std::size_t StockFileWriter::writeCharacter(const unsigned char* character, std::size_t length) {
+    if (length == 1 || !continues(character, length)) {
+        std::fputc(character[0], out_);
+        return 1;
+    }
+    if (isEscapeLead(character[0])) {
+        std::fputc(escapedByte(character[0], character[1]), out_);
+    } else {
+        std::fprintf(out_, "&#%lu;",
+                     static_cast<unsigned long>(referencedNumber(character, length)));
+    }
+    return length;
+}
+
+const unsigned char* StockFileWriter::completePending(const unsigned char* next,
+                                                      const unsigned char* end) {
+    if (pending_.empty()) {
+        return next;
+    }
+    const std::size_t length = characterLength(pending_[0]);
+    while (pending_.size() < length && next < end) {
+        pending_ += *next++;
+    }
+    if (pending_.size() == length) {
+        const std::basic_string<unsigned char> character = pending_;
+        pending_.clear();
+        const std::size_t used = writeCharacter(character.data(), length);
+        // Bytes that did not make a character after all go round again.
+        if (used < length) {
+            write(character.data() + used, length - used);
+        }
+    }
+    return next;
+}
+
+std::string declarationToKeep(std::string_view bytes) {
+    constexpr std::string_view start = "<?xml";
+    constexpr std::string_view end = "?>";
+    if (bytes.substr(0, start.size()) != start || bytes.size() <= start.size() ||
+        !isXmlSpace(bytes[start.size()])) {
+        return std::string();
+    }
+    const std::size_t endAt = bytes.find(end);
+    if (endAt == std::string_view::npos) {
+        return std::string();
+    }
+    // An element after it makes a whole document for the library to parse. It
+    // detects the encoding from the declaration alone as from the whole file: it
+    // looks at the first bytes and, as these are "<?xm", no further than the
+    // declaration's first "?".
+    const std::string text = std::string(bytes.substr(0, endAt + end.size())) + "<x/>";
+    pugi::xml_document declaration;
+    const pugi::xml_parse_result result =
+        declaration.load_buffer(text.data(), text.size(),
+                                pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
+    if (!result || result.encoding != pugi::encoding_utf8) {
+        return std::string();
+    }
+    const pugi::xml_node node = declaration.first_child();
+    if (node.type() != pugi::node_declaration) {
+        return std::string();
+    }
+    const std::string_view encoding = node.attribute("encoding").value();
+    if (encoding.empty() || isUtf8Name(encoding)) {
+        return std::string();
+    }
+    // The declaration is written anew from its parsed form. The next run must take
+    // the file's bytes as they are, just as this run did; a declaration that the
+    // library would now read as Latin-1 (one written with a character reference,
+    // say) would have the bytes converted.
+    std::string kept = written(node);
+    return readsAsWritten(kept) ? kept : std::string();
+}
+
+void keepWhitespaceText(pugi::xml_node root) {
+    WhitespaceTextFinder finder;
+    root.traverse(finder);
+    for (pugi::xml_node text : finder.found) {
+        pugi::xml_node parent = text.parent();
+        parent.insert_child_before(pugi::node_cdata, text).set_value(text.value());
+        parent.remove_child(text);
+    }
+}
+
+void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
+                        const std::string& declaration, bool escapedBytes) {
+    unsigned int flags = pugi::format_default;
+    if (!declaration.empty()) {
+        std::fwrite(declaration.data(), 1, declaration.size(), out);
+        std::fputc('\n', out);
+        flags |= pugi::format_no_declaration;
+    }
+    StockFileWriter writer(out, escapedBytes);
+    doc.save(writer, "\t", flags, pugi::encoding_auto);
+    writer.finish();
+}

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""End-to-end tests: characters that must come back as they were, read by lxml.
+
+A file in an 8-bit character set keeps its declaration, its own bytes and its
+character references; text that a reference made of whitespace only survives the
+next run. Every case runs twice, and the second run must change no byte.
+
+Usage: test_encoding.py --exe PATH [--host NAME] [unittest arguments]
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import ToolTestCase  # noqa: E402
+
+etree = None  # lxml's, imported when the tests run: the fuzzer's seeds need no lxml
+
+
+def setUpModule():
+    global etree
+    from lxml import etree
+
+
+def stock(declaration, *items):
+    return (declaration + b"\r\n<products>\r\n  <product_list>\r\n"
+            + b"".join(b"    " + item + b"\r\n" for item in items)
+            + b"  </product_list>\r\n</products>\r\n")
+
+
+CP1250 = b'<?xml version="1.0" encoding="windows-1250"?>'
+
+# name: (stock file, symbol list, indices of the products kept)
+EIGHT_BIT = {
+    # ę, œ, ć raw and as references, in text and in attribute values.
+    "Windows1250RawAndReferences": (
+        stock(CP1250,
+              b'<product name="\xea &#281; &#x20AC;" note=\'\x9c&#263;\'><symbol>A1</symbol>'
+              b"<name>\xea &#281; \x9c\xe6 &#x20AC; &lt;&#x1F600;</name></product>",
+              b"<product><symbol>B2</symbol><name>\xb9</name></product>"),
+        b"A1\r\n", [0]),
+    "UsAsciiHoldingReferencesOnly": (
+        stock(b"<?xml version='1.0' encoding='US-ASCII'?>",
+              b"<product a='&#233;'><symbol>A1</symbol><name>caf&#233; &#x4E2D;</name></product>"),
+        b"A1\n", [0]),
+    # The symbol ą is one raw byte; the list holds it in the same character set.
+    "Iso88592SymbolOfARawLetter": (
+        stock(b'<?xml version="1.0" encoding="ISO-8859-2"?>',
+              b"<product><symbol>\xb1</symbol><name>\xb6wieca</name></product>",
+              b"<product><symbol>\xb6</symbol></product>"),
+        b"\xb1\r\n", [0]),
+    "DeclarationLongerThan4KiB": (
+        stock(b'<?xml version="1.0"' + b" " * 5000 + b'encoding="windows-1250"?>',
+              b"<product><symbol>A1</symbol><name>\x9c\xe6 &#281;</name></product>"),
+        b"A1\n", [0]),
+    "ReferenceInCdataStaysAsWritten": (
+        stock(CP1250,
+              b"<product><symbol>A1</symbol><note><![CDATA[caf&#233; \xea]]></note></product>"),
+        b"A1\n", [0]),
+    # A character from a reference compares as its UTF-8 bytes.
+    "SymbolWrittenAsReferenceWithUtf8List": (
+        stock(CP1250,
+              b"<product><symbol>&#281;1</symbol></product>",
+              b"<product><symbol>\xea1</symbol></product>"),
+        "\u01191\n".encode("utf-8"), [0]),
+}
+
+# name: (stock file, symbol list, count reported, indices of the elements kept)
+WHITESPACE = {
+    "SymbolOfASpace": (
+        stock(b"<?xml version='1.0'?>",
+              b"<product><symbol>&#32;</symbol></product>",
+              b"<product><symbol>A1</symbol></product>"),
+        b" \nA1\n", 0, [0, 1]),
+    "TextOfReferencesOnly": (
+        stock(b"<?xml version='1.0'?>",
+              b"<product><symbol>A1</symbol><t>&#10;</t><u>&#x9;&#32;\t</u><v>&#13;</v>"
+              b"<w> &#13;&#10;</w></product>"),
+        b"A1\n", 0, [0]),
+    "TextAfterAnElement": (
+        stock(b"<?xml version='1.0'?>",
+              b"<product><symbol>A1</symbol><a>x<b/>&#32;</a><c><d/>&#10;<e/></c></product>"),
+        b"A1\n", 0, [0]),
+    "TextStandingInProductList": (
+        stock(b"<?xml version='1.0'?>",
+              b"&#32;<product><symbol>A1</symbol></product>&#10;"),
+        b"A1\n", 2, [0]),
+    "EightBitFile": (
+        stock(CP1250, b"<product><symbol>\xea</symbol><t>&#32;</t><u a='&#32;'/></product>"),
+        b"\xea\n", 0, [0]),
+}
+
+
+def characters(product):
+    """Every element of a product with its attributes, the text in it and the text
+    after it (the product's own excepted)."""
+    return [(element.tag, list(element.attrib.items()), element.text,
+             element.tail if element is not product else None)
+            for element in product.iter(etree.Element)]
+
+
+def product_elements(document):
+    """The elements among the product nodes of a file, as lxml reads it."""
+    return list(etree.fromstring(document).find("product_list"))
+
+
+class Characters(ToolTestCase):
+
+    def run_twice(self, stock_file, symbols, count):
+        first = self.run_tool(stock=stock_file, symbols=symbols)
+        self.assertRun(first, [b"Object to remove: %d" % count, b"END"])
+        second = self.run_tool()
+        self.assertRun(second, [b"Object to remove: 0", b"END"])
+        self.assertEqual(second.stock, first.stock, "the second run changed the file")
+        return first
+
+    def assertKeptAsRead(self, stock_file, after, kept):
+        """The products `kept` of `stock_file` are those of `after`, character for
+        character as lxml reads both. The fixtures hold no layout inside a product,
+        so where one has no text the rewrite may only have put its indentation."""
+        before = product_elements(stock_file)
+        now = product_elements(after)
+        self.assertEqual(len(now), len(kept))
+        for index, product in zip(kept, now):
+            old = characters(before[index])
+            new = characters(product)
+            self.assertEqual([view[:2] for view in new], [view[:2] for view in old])
+            for (_, _, *was), (_, _, *written) in zip(old, new):
+                for was_text, written_text in zip(was, written):
+                    if was_text is None:
+                        self.assertRegex(written_text or "\n", r"^\n\t*$")
+                    else:
+                        self.assertEqual(written_text, was_text)
+
+    def test_eight_bit_files(self):
+        for name, (stock_file, symbols, kept) in EIGHT_BIT.items():
+            with self.subTest(name):
+                count = len(product_elements(stock_file)) - len(kept)
+                result = self.run_twice(stock_file, symbols, count)
+                declared = etree.fromstring(stock_file).getroottree().docinfo.encoding
+                self.assertTrue(result.stock.startswith(
+                    b'<?xml version="1.0" encoding="%s"?>\n' % declared.encode()))
+                self.assertEqual(etree.fromstring(result.stock).getroottree().docinfo.encoding,
+                                 declared)
+                self.assertKeptAsRead(stock_file, result.stock, kept)
+
+    def test_us_ascii_file_stays_ascii(self):
+        stock_file, symbols, _ = EIGHT_BIT["UsAsciiHoldingReferencesOnly"]
+        self.assertTrue(self.run_twice(stock_file, symbols, 0).stock.isascii())
+
+    def test_reference_in_cdata_stays_as_written(self):
+        stock_file, symbols, _ = EIGHT_BIT["ReferenceInCdataStaysAsWritten"]
+        self.assertIn(b"<![CDATA[caf&#233; \xea]]>", self.run_twice(stock_file, symbols, 0).stock)
+
+    def test_whitespace_from_references(self):
+        for name, (stock_file, symbols, count, kept) in WHITESPACE.items():
+            with self.subTest(name):
+                result = self.run_twice(stock_file, symbols, count)
+                self.assertKeptAsRead(stock_file, result.stock, kept)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "eightBit.h"
+#include "xmlOutput.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct DeclarationCase {
+    const char* name;
+    std::string bytes;
+    const char* kept;  // the declaration as the library writes it, or null
+};
+
+class Declaration : public ::testing::TestWithParam<DeclarationCase> {};
+
+TEST_P(Declaration, IsKeptOnlyForOtherEightBitEncodings) {
+    EXPECT_EQ(declarationToKeep(GetParam().bytes),
+              GetParam().kept == nullptr ? "" : GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, Declaration,
+    ::testing::Values(
+        DeclarationCase{"Windows1250",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<products/>",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
+        // The whole of it is looked at, whatever its length.
+        DeclarationCase{
+            "Long",
+            "<?xml version=\"1.0\"" + std::string(5000, ' ') + "encoding=\"ISO-8859-2\"?><p/>",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"},
+        DeclarationCase{"StandaloneAndSingleQuotes",
+                        "<?xml version='1.0' encoding='ISO-8859-2' standalone='yes' ?><p/>",
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-2\" standalone=\"yes\"?>"},
+        DeclarationCase{"Utf8Named", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", nullptr},
+        DeclarationCase{"Utf8NamedLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?><p/>",
+                        nullptr},
+        DeclarationCase{"NoEncodingNamed", "<?xml version=\"1.0\"?><p/>", nullptr},
+        DeclarationCase{"NoDeclaration", "<products/>", nullptr},
+        DeclarationCase{"ConvertedFromLatin1", "<?xml version=\"1.0\" encoding=\"latin1\"?><p/>",
+                        nullptr},
+        DeclarationCase{"ConvertedFromIso88591UpperCase",
+                        "<?xml version='1.0' encoding='ISO-8859-1'?><p/>", nullptr},
+        DeclarationCase{"ConvertedFromUtf16",
+                        "<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0x\0'\0?\0>\0"s, nullptr},
+        DeclarationCase{"AfterByteOrderMark",
+                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        DeclarationCase{"NotAtStart", " <?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        DeclarationCase{"ProcessingInstructionXmlFoo", "<?xmlfoo encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        DeclarationCase{"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"", nullptr},
+        // Written back as encoding="latin1", which the next run would convert from.
+        DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
+                        "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", nullptr},
+        DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>", nullptr}),
+    [](const ::testing::TestParamInfo<DeclarationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+std::string writtenBy(const std::function<void(std::FILE*)>& write) {
+    std::FILE* out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return std::string();
+    }
+    write(out);
+    std::string bytes(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), out));
+    std::fclose(out);
+    return bytes;
+}
+
+std::string escaped(const std::string& bytes) {
+    std::string out(escapedSize(bytes), '\0');
+    escapeBytes(bytes, out.data());
+    return out;
+}
+
+// `stock` loaded as the tool loads it, then written.
+std::string rewritten(const std::string& stock, bool escapedBytes) {
+    const std::string bytes = escapedBytes ? escaped(stock) : stock;
+    pugi::xml_document doc;
+    EXPECT_TRUE(
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto));
+    return writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", escapedBytes); });
+}
+
+struct OutputCase {
+    const char* name;
+    std::string stock;
+    bool escapedBytes;
+    std::string written;  // after the declaration line
+};
+
+class Output : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(Output, KeepsEveryCharacter) {
+    EXPECT_EQ(rewritten(GetParam().stock, GetParam().escapedBytes),
+              "<?xml version=\"1.0\"?>\n" + GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Output,
+    ::testing::Values(OutputCase{"CarriageReturnAsReference", "<p a='&#13;'>a&#13;b&#233;</p>",
+                                 false, "<p a=\"&#13;\">a&#13;b\xC3\xA9</p>\n"},
+                      OutputCase{"EscapedBytesComeBackAsBytes",
+                                 "<p\xB9 a\x9C='\xEA\xFF'>\x80<![CDATA[\xE6]]></p\xB9>", true,
+                                 "<p\xB9 a\x9C=\"\xEA\xFF\">\x80<![CDATA[\xE6]]></p\xB9>\n"},
+                      OutputCase{"ReferencesComeBackAsReferences",
+                                 "<p a='&#281;&#xA0;'>&#233;\xEA&#x20AC;&#x1F600;&#13;</p>", true,
+                                 "<p a=\"&#281;&#160;\">&#233;\xEA&#8364;&#128512;&#13;</p>\n"},
+                      // A reference beyond U+10FFFF is not well-formed, but the library decodes it.
+                      OutputCase{"ReferencesBeyondUnicode", "<p>&#x200000;&#x400041;</p>", true,
+                                 "<p>&#2097152;&#4194369;</p>\n"},
+                      OutputCase{"ReferenceInCdataStaysAsWritten", "<p><![CDATA[&#233;\xEA]]></p>",
+                                 true, "<p><![CDATA[&#233;\xEA]]></p>\n"}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST(Output, ReferencesReadBackToTheSameBytes) {
+    const std::string stock =
+        "<p a='&#x80;&#x7FF;'>&#x800;&#xFFFF;&#x10000;&#x10FFFF;"
+        "&#x110000;&#x3FFFFF;&#xFFFFFFFF;&#xDC80;</p>";
+    pugi::xml_document before;
+    before.load_string(stock.c_str());
+    const std::string after = rewritten(stock, true);
+    pugi::xml_document reread;
+    reread.load_string(after.c_str());
+    EXPECT_EQ(std::string(reread.child("p").text().get()), before.child("p").text().get());
+    EXPECT_EQ(std::string(reread.child("p").attribute("a").value()),
+              before.child("p").attribute("a").value());
+    EXPECT_EQ(after.find_first_of("\x80\xFF"), std::string::npos) << after;
+}
+
+TEST(Output, CharacterSplitBetweenWritesComesOutWhole) {
+    const std::string bytes = writtenBy([](std::FILE* out) {
+        StockFileWriter writer(out, true);
+        writer.write("a\xC4", 2);
+        writer.write("\x99\xC1", 2);
+        writer.write("\x80\xF0\x9F", 3);
+        writer.write("\x98", 1);
+        writer.write("\x80z", 2);
+        writer.finish();
+    });
+    EXPECT_EQ(bytes, "a&#281;\xC0&#128512;z");
+}
+
+}  // namespace
