@@ -5,7 +5,8 @@
 
 namespace {
 
-// How many symbols ahead the batch loops below start fetching a slot.
+// How many symbols apart the batch loops below fetch a slot, then its symbol, and
+// look the symbol up.
 constexpr std::size_t lookAhead = 8;
 
 std::size_t slotCountFor(std::size_t entries) {
@@ -50,25 +51,34 @@ std::size_t findSlot(const IDSet& set, std::size_t hash, std::string_view symbol
 }
 
 // Calls `visit(symbol, hash)` for every entry of `symbols` in order. Look-ups land
-// on the table at random, each one a wait for memory; fetching the first slot of a
-// symbol a few symbols before it is looked up keeps several of those reads under way
-// at once.
+// on the table at random, and a match of the hash then reads the symbol from
+// wherever its list keeps it: each a wait for memory. So the first slot of a symbol
+// is fetched some symbols before its look-up, and halfway there, with that slot at
+// hand, the symbol it names when the tags agree; several of those reads are then
+// under way at once.
 template <typename Visit>
 void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
     const std::size_t mask = set.slots.size() - 1;
-    std::size_t hashes[lookAhead];
+    std::size_t hashes[2 * lookAhead];
     const std::size_t count = symbols.size();
-    for (std::size_t i = 0; i < count + lookAhead; ++i) {
-        // The hash of symbol i takes the place of that of symbol i - lookAhead, so
-        // that one is visited first.
-        if (i >= lookAhead) {
-            const std::size_t done = i - lookAhead;
-            visit(symbols[done], hashes[done % lookAhead]);
+    for (std::size_t i = 0; i < count + 2 * lookAhead; ++i) {
+        // Symbol i takes the place in `hashes` of symbol i - 2 * lookAhead, which is
+        // therefore visited first.
+        if (i >= 2 * lookAhead) {
+            const std::size_t done = i - 2 * lookAhead;
+            visit(symbols[done], hashes[done % (2 * lookAhead)]);
+        }
+        if (i >= lookAhead && i - lookAhead < count) {
+            const std::size_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
+            const IDSlot& slot = set.slots[hash & mask];
+            if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
+                prefetch(&(*set.list)[slot.entry - 1]);
+            }
         }
         if (i < count) {
             const std::size_t hash = hashOf(symbols[i]);
             prefetch(&set.slots[hash & mask]);
-            hashes[i % lookAhead] = hash;
+            hashes[i % (2 * lookAhead)] = hash;
         }
     }
 }
