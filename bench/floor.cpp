@@ -3,14 +3,11 @@
 // once, with the library calls and options the tool uses. It selects and removes
 // nothing, so the time and memory it takes are the floor the tool is measured
 // against. It reads the same relative path as the tool and writes nothing else.
+// How it saves is up to the program it is linked into: in place, or safely.
 
-#include <pugixml.hpp>
-
-namespace {
+#include "floor.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
-
-}  // namespace
 
 int main() {
     {
@@ -21,5 +18,5 @@ int main() {
     if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
         return 1;
     }
-    return doc.save_file(stockFilePath, "\t", pugi::format_default, pugi::encoding_auto) ? 0 : 1;
+    return saveStockFile(doc) ? 0 : 1;
 }

@@ -1,21 +1,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // Symbols in reading order. It only ever grows at the end and keeps duplicates.
 using IDList = std::vector<std::string>;
 
-// A hash table of views into the entries of one IDList, for membership tests in
+// One slot of an IDSet: `entry` is 0 for a free slot, else one more than the index
+// of its symbol in the list; `hashTag` holds hash bits that the slot's position does
+// not, so that a look-up passes over almost every other symbol without reading it.
+struct IDSlot {
+    std::uint32_t hashTag;
+    std::uint32_t entry;
+};
+
+// A hash table of the distinct entries of one IDList, for membership tests in
 // constant time: open addressing with linear probing over a power-of-two number of
-// slots, each holding the hash of its symbol and a view of it; a view without data
-// marks a free slot. One flat array, so that building it allocates once and a
-// look-up touches one slot and, on a hash match, the symbol. The list must outlive
-// the set and must not grow while it is used.
-using IDSet = std::vector<std::pair<std::size_t, std::string_view>>;
+// slots. The slots are small and hold no symbol, so that the table stays in the
+// processor's caches and a look-up reads one slot and, only on a match of the hash,
+// the symbol. The list must outlive the set and must not change while it is used.
+struct IDSet {
+    const IDList* list = nullptr;
+    std::vector<IDSlot> slots;
+};
 
 // Number of entries of `list` equal to `symbol` (same length, same bytes).
 std::size_t occurrenceCount(const IDList& list, std::string_view symbol);
