@@ -14,7 +14,7 @@ import re
 import statistics
 import sys
 
-NAMES = ["tool", "floor-durable", "floor", "lxml", "xsltproc"]
+NAMES = ["tool", "tool-keep-all", "floor-durable", "floor", "lxml", "xsltproc"]
 
 
 def load_rounds(results, size):
@@ -61,16 +61,18 @@ def report(results, size, target):
     ratios = [
         ("tool/floor-durable, wall", ratio(rounds, "tool", "floor-durable", 0), "at most", 1.05),
         ("tool/floor-durable, cpu", ratio(rounds, "tool", "floor-durable", 1), "at most", 1.05),
+        ("tool-keep-all/durable, wall", ratio(rounds, "tool-keep-all", "floor-durable", 0), None, None),
+        ("tool-keep-all/durable, cpu", ratio(rounds, "tool-keep-all", "floor-durable", 1), None, None),
         ("tool/floor, wall", ratio(rounds, "tool", "floor", 0), None, None),
         ("tool/floor, cpu", ratio(rounds, "tool", "floor", 1), None, None),
         ("tool/floor, peak memory", ratio(memory, "tool", "floor", 0), "at most", 1.05),
         ("lxml/tool, wall", ratio(rounds, "lxml", "tool", 0), "at least", 3),
         ("xsltproc/tool, wall", ratio(rounds, "xsltproc", "tool", 0), None, None),
     ]
-    print("%-26s %7s %7s %7s" % ("ratio", "median", "min", "max") + ("   target" if target else ""))
+    print("%-28s %7s %7s %7s" % ("ratio", "median", "min", "max") + ("   target" if target else ""))
     failed = False
     for text, (median, low, high), bound, limit in ratios:
-        line = "%-26s %7.3f %7.3f %7.3f" % (text, median, low, high)
+        line = "%-28s %7.3f %7.3f %7.3f" % (text, median, low, high)
         if target and bound is not None:
             met = median <= limit if bound == "at most" else median >= limit
             line += "   %s %g: %s" % (bound, limit, "met" if met else "MISSED")
