@@ -5,8 +5,7 @@
 // against. It reads the same relative path as the tool and writes nothing else.
 // How it saves is up to the program it is linked into: in place, or safely.
 
-#include <cstdio>
-#include <filesystem>
+#include <cstdlib>  // with glibc, this defines __GLIBC__ for the test below
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,29 +13,6 @@
 #include "floor.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
-
-namespace {
-
-// Reads the stock file as the tool does, with one read into memory from the
-// library's allocator, and hands that memory to the document.
-bool loadStockFile(pugi::xml_document& doc) {
-    std::error_code error;
-    const auto size = static_cast<std::size_t>(std::filesystem::file_size(stockFilePath, error));
-    std::FILE* in = error ? nullptr : std::fopen(stockFilePath, "rb");
-    if (in == nullptr) {
-        return false;
-    }
-    char* bytes = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
-    const bool read = bytes != nullptr && std::fread(bytes, 1, size, in) == size;
-    std::fclose(in);
-    if (!read) {
-        pugi::get_memory_deallocation_function()(bytes);
-        return false;
-    }
-    return doc.load_buffer_inplace_own(bytes, size, pugi::parse_default, pugi::encoding_auto);
-}
-
-}  // namespace
 
 int main() {
 #if defined(__GLIBC__)
@@ -49,10 +25,10 @@ int main() {
 #endif
     {
         pugi::xml_document doc;
-        loadStockFile(doc);
+        doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
     }
     pugi::xml_document doc;
-    if (!loadStockFile(doc)) {
+    if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
         return 1;
     }
     return saveStockFile(doc) ? 0 : 1;

@@ -135,8 +135,10 @@ std::string symbolOf(const pugi::xml_node& tool, bool escapedBytes) {
 }
 
 bool isUnneeded(const pugi::xml_node& tool, const IDSet& unneeded, bool escapedBytes) {
-    return escapedBytes ? containsID(unneeded, symbolOf(tool, escapedBytes))
-                        : containsID(unneeded, tool.child_value("symbol"));
+    // Only an escaped symbol needs a copy of its own.
+    const char* symbol = tool.child_value("symbol");
+    return escapedBytes ? containsID(unneeded, unescapeBytes(symbol))
+                        : containsID(unneeded, symbol);
 }
 
 void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, bool escapedBytes) {
