@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <system_error>
 
+#include "atomicFile.h"
 #include "atomicFilePlatform.h"
 
 namespace fs = std::filesystem;
+
+namespace {
 
 bool resolveTarget(const std::string& path, fs::path& target) {
     std::error_code error;
@@ -46,13 +49,7 @@ int createExclusive(const fs::path& name, const fs::path& target) {
     return fd;
 }
 
-// createExclusive already gave the file the owner and permission bits, which is all
-// a POSIX file keeps apart from its content.
-void copyAttributes(const fs::path& /*target*/, const fs::path& /*temporary*/) {}
-
-std::FILE* openStream(int fd) {
-    return fdopen(fd, "wb");
-}
+}  // namespace
 
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
@@ -62,14 +59,6 @@ bool renameOver(const fs::path& from, const fs::path& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void closeDescriptor(int fd) {
-    close(fd);
-}
-
-void removeFile(const fs::path& name) {
-    unlink(name.c_str());
-}
-
 // Makes the rename itself durable; a failure here leaves a complete file either way.
 void syncFolder(const fs::path& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -77,4 +66,33 @@ void syncFolder(const fs::path& folder) {
         fsync(fd);
         close(fd);
     }
+}
+
+// createExclusive gives the new file the owner and permission bits, which is all a
+// POSIX file keeps apart from its content.
+bool replaceFileAtomically(const std::string& path,
+                           const std::function<void(std::FILE*)>& writeContent) {
+    fs::path target;
+    if (!resolveTarget(path, target) || !userMayWrite(target)) {
+        return false;
+    }
+    fs::path temporary;
+    const int fd = createWithFreshName(target, temporary, [&target](const fs::path& name) {
+        return createExclusive(name, target);
+    });
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!writeAndClose(stream, writeContent) || !renameOver(temporary, target)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(target.parent_path());
+    return true;
 }

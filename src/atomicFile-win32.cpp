@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "atomicFile.h"
 #include "atomicFilePlatform.h"
 
 namespace fs = std::filesystem;
@@ -113,8 +114,6 @@ void copySecurity(const fs::path& target, const fs::path& temporary) {
     }
 }
 
-}  // namespace
-
 // libstdc++'s fs::canonical does not follow links on Windows; the file system itself
 // names the file that a path ends at.
 bool resolveTarget(const std::string& path, fs::path& target) {
@@ -149,22 +148,18 @@ bool userMayWrite(const fs::path& target) {
 }
 
 // Opens a file that did not exist before, for writing in binary mode; -1 on failure.
-int createExclusive(const fs::path& name, const fs::path& /*target*/) {
+int createExclusive(const fs::path& name) {
     int fd = -1;
     _wsopen_s(&fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
               _SH_DENYRW, _S_IREAD | _S_IWRITE);
     return fd;
 }
 
-// Attributes first: the copied access rules might not let the tool change them.
-void copyAttributes(const fs::path& target, const fs::path& temporary) {
-    copyFileAttributes(target, temporary);
-    copySecurity(target, temporary);
+void removeFile(const fs::path& name) {
+    retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
 }
 
-std::FILE* openStream(int fd) {
-    return _fdopen(fd, "wb");
-}
+}  // namespace
 
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
@@ -178,12 +173,35 @@ bool renameOver(const fs::path& from, const fs::path& to) {
     });
 }
 
-void closeDescriptor(int fd) {
-    _close(fd);
-}
-
-void removeFile(const fs::path& name) {
-    retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
-}
-
 void syncFolder(const fs::path& /*folder*/) {}
+
+bool replaceFileAtomically(const std::string& path,
+                           const std::function<void(std::FILE*)>& writeContent) {
+    fs::path target;
+    if (!resolveTarget(path, target) || !userMayWrite(target)) {
+        return false;
+    }
+    fs::path temporary;
+    const int fd = createWithFreshName(target, temporary, createExclusive);
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        removeFile(temporary);
+        return false;
+    }
+    if (!writeAndClose(stream, writeContent)) {
+        removeFile(temporary);
+        return false;
+    }
+    // Attributes first: the copied access rules might not let the tool change them.
+    copyFileAttributes(target, temporary);
+    copySecurity(target, temporary);
+    if (!renameOver(temporary, target)) {
+        removeFile(temporary);
+        return false;
+    }
+    return true;
+}

@@ -2,41 +2,32 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string>
+#include <functional>
 
-// The steps of a safe file replace that each platform does its own way. Used by
-// atomicFile.cpp only; atomicFile-posix.cpp and atomicFile-win32.cpp define them.
+// Pieces of the safe replace that the platforms share. Each platform file
+// (atomicFile-posix.cpp, atomicFile-win32.cpp) defines replaceFileAtomically its own
+// way from them; the benchmarks' durable floor borrows the flush, rename and folder
+// sync.
 
-// Sets `target` to the full path of the file that `path` names, with every link
-// followed, in a form the other steps take; false if there is no such file.
-bool resolveTarget(const std::string& path, std::filesystem::path& target);
+// A name for a new file in the same folder as `target`, so that the final rename
+// stays on one file system; the random part makes a clash with a file left by a
+// killed run unlikely. The creation must still refuse a name that is taken.
+std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
 
-// Whether the user running the tool may write the file at `target`.
-bool userMayWrite(const std::filesystem::path& target);
+// Tries `create` with new names beside `target` while the one it got is taken
+// (errno EEXIST); returns its last result, with `name` the name it was given.
+int createWithFreshName(const std::filesystem::path& target, std::filesystem::path& name,
+                        const std::function<int(const std::filesystem::path&)>& create);
 
-// Opens a file that did not exist before, for writing in binary mode, never through
-// a link, with the owner and permissions of `target` as far as they can be kept;
-// -1 on failure, with errno EEXIST when the name is taken.
-int createExclusive(const std::filesystem::path& name, const std::filesystem::path& target);
-
-// A binary output stream over the open descriptor `fd`; null on failure.
-std::FILE* openStream(int fd);
+// Has `writeContent` write to `stream`, flushes the stream and the file to the disk
+// and closes the stream; false if any byte may not have reached the disk.
+bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
 
 // Flushes the stream's buffer and then the file's content to the disk.
 bool flushToDisk(std::FILE* stream);
 
-// Gives the written file `temporary` what else of `target` the platform keeps apart
-// from its content and from what createExclusive gave it; best effort.
-void copyAttributes(const std::filesystem::path& target, const std::filesystem::path& temporary);
-
 // Renames `from` over the existing file `to` in one step.
 bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Closes a descriptor that never got a stream.
-void closeDescriptor(int fd);
-
-// Removes the file `name`, if it can.
-void removeFile(const std::filesystem::path& name);
 
 // Makes a rename inside `folder` durable, where the platform needs that done apart.
 void syncFolder(const std::filesystem::path& folder);
