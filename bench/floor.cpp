@@ -4,32 +4,43 @@
 // nothing, so the time and memory it takes are the floor the tool is measured
 // against. It reads the same relative path as the tool and writes nothing else.
 // How it saves is up to the program it is linked into: in place, or safely.
+//
+// For the ceilings of the benchmark, `--one-load` loads the file once and
+// `--no-save` leaves the save out.
 
-#include <cstdlib>  // with glibc, this defines __GLIBC__ for the test below
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <cstring>
 
+#include "documentMemory.h"
 #include "floor.h"
+#include "stockFile.h"
 
-const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
+namespace {
 
-int main() {
-#if defined(__GLIBC__)
-    // The C library hands the first document's memory back to the system when it
-    // is released, and the second load then takes every page of it afresh: about
-    // 54,000 more page faults at 200,000 products than the tool takes, which reuses
-    // that memory. A floor must not pay for what a run need not do; -1 turns the
-    // handing back off at every size.
-    mallopt(M_TRIM_THRESHOLD, -1);
-#endif
-    {
+bool hasOption(int argc, char** argv, const char* option) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The tool's own memory policy: the second document takes the memory the first
+    // one gave back, as in the tool. A floor must not pay for what a run need not do.
+    reuseDocumentMemory();
+    if (!hasOption(argc, argv, "--one-load")) {
         pugi::xml_document doc;
         doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
     }
     pugi::xml_document doc;
     if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
         return 1;
+    }
+    if (hasOption(argc, argv, "--no-save")) {
+        return 0;
     }
     return saveStockFile(doc) ? 0 : 1;
 }

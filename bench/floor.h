@@ -2,9 +2,6 @@
 
 #include <pugixml.hpp>
 
-// The stock file, at the same relative path as the tool's.
-extern const char stockFilePath[];
-
 // Saves `doc` to the stock file with the tool's options; false on failure. Each
 // floor program does it its own way.
 bool saveStockFile(const pugi::xml_document& doc);

@@ -2,6 +2,7 @@
 // flushed to disk.
 
 #include "floor.h"
+#include "stockFile.h"
 
 bool saveStockFile(const pugi::xml_document& doc) {
     return doc.save_file(stockFilePath, "\t", pugi::format_default, pugi::encoding_auto);

@@ -8,6 +8,7 @@
 
 #include "atomicFilePlatform.h"
 #include "floor.h"
+#include "stockFile.h"
 
 namespace {
 

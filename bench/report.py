@@ -6,6 +6,7 @@ For each size it reads SIZE.round*.json (hyperfine's exports, one per round, eve
 command timed once, named as in NAMES) and SIZE.mem (lines "ROUND NAME KILOBYTES").
 A figure is the median over the rounds; a ratio is the ratio of two such medians,
 printed beside the smallest and largest of the same ratio taken round by round.
+With --target, the targets of TARGETS are checked at their sizes.
 """
 
 import glob
@@ -14,7 +15,44 @@ import re
 import statistics
 import sys
 
-NAMES = ["tool", "tool-keep-all", "floor-durable", "floor", "lxml", "xsltproc"]
+NAMES = ["tool", "tool-keep-all", "floor-durable", "floor", "load", "load-save", "plain-io",
+         "lxml", "xsltproc"]
+WALL, CPU, MEMORY = 0, 1, 0
+
+# Ratios printed at every size: (label, top, bottom, figure, from the memory rounds).
+RATIOS = [
+    ("tool/floor-durable, wall", "tool", "floor-durable", WALL, False),
+    ("tool/floor-durable, cpu", "tool", "floor-durable", CPU, False),
+    ("tool-keep-all/durable, wall", "tool-keep-all", "floor-durable", WALL, False),
+    ("tool-keep-all/durable, cpu", "tool-keep-all", "floor-durable", CPU, False),
+    ("tool/floor, wall", "tool", "floor", WALL, False),
+    ("tool/floor, cpu", "tool", "floor", CPU, False),
+    ("tool/floor, peak memory", "tool", "floor", MEMORY, True),
+    ("lxml/tool, wall", "lxml", "tool", WALL, False),
+    ("xsltproc/tool, wall", "xsltproc", "tool", WALL, False),
+]
+# How far the run sequence stands from less work: the tool against the ceilings.
+CEILINGS = [
+    ("tool/load, cpu", "tool", "load", CPU),
+    ("tool/load-save, wall", "tool", "load-save", WALL),
+    ("tool/load-save, cpu", "tool", "load-save", CPU),
+    ("floor-durable/load-save, cpu", "floor-durable", "load-save", CPU),
+    ("tool/plain-io, wall", "tool", "plain-io", WALL),
+    ("tool/plain-io, cpu", "tool", "plain-io", CPU),
+]
+# size -> label -> (bound, limit)
+TARGETS = {
+    200000: {
+        "tool/floor-durable, wall": ("at most", 1.03),
+        "tool/floor-durable, cpu": ("at most", 1.03),
+        "tool-keep-all/durable, cpu": ("at most", 1.10),
+        "tool/floor, peak memory": ("at most", 1.03),
+        "lxml/tool, wall": ("at least", 3),
+    },
+    1000000: {
+        "tool/floor-durable, cpu": ("at most", 1.05),
+    },
+}
 
 
 def load_rounds(results, size):
@@ -49,36 +87,46 @@ def median_of(rounds, name, figure):
     return statistics.median(r[name][figure] for r in rounds)
 
 
+def check(text, median, targets):
+    """The target's verdict for a ratio, or "" when it has none here."""
+    if text not in targets:
+        return "", False
+    bound, limit = targets[text]
+    met = median <= limit if bound == "at most" else median >= limit
+    return "   %s %g: %s" % (bound, limit, "met" if met else "MISSED"), not met
+
+
+def print_ratios(rows, targets):
+    failed = False
+    for text, value in rows:
+        median, low, high = value
+        verdict, missed = check(text, median, targets)
+        failed = failed or missed
+        print("%-30s %7.3f %7.3f %7.3f%s" % (text, median, low, high, verdict))
+    return failed
+
+
 def report(results, size, target):
     rounds = load_rounds(results, size)
     memory = load_memory(results, size)
+    names = [n for n in NAMES if n in rounds[0]]
     print("\n%d products, %d rounds, %d of them for peak memory" % (size, len(rounds), len(memory)))
     print("%-14s %9s %9s %9s %11s" % ("command", "wall s", "cpu s", "peak MiB", "us/product"))
-    for name in NAMES:
-        wall = median_of(rounds, name, 0)
+    for name in names:
+        wall = median_of(rounds, name, WALL)
         print("%-14s %9.3f %9.3f %9.1f %11.2f" %
-              (name, wall, median_of(rounds, name, 1), median_of(memory, name, 0), wall / size * 1e6))
-    ratios = [
-        ("tool/floor-durable, wall", ratio(rounds, "tool", "floor-durable", 0), "at most", 1.05),
-        ("tool/floor-durable, cpu", ratio(rounds, "tool", "floor-durable", 1), "at most", 1.05),
-        ("tool-keep-all/durable, wall", ratio(rounds, "tool-keep-all", "floor-durable", 0), None, None),
-        ("tool-keep-all/durable, cpu", ratio(rounds, "tool-keep-all", "floor-durable", 1), None, None),
-        ("tool/floor, wall", ratio(rounds, "tool", "floor", 0), None, None),
-        ("tool/floor, cpu", ratio(rounds, "tool", "floor", 1), None, None),
-        ("tool/floor, peak memory", ratio(memory, "tool", "floor", 0), "at most", 1.05),
-        ("lxml/tool, wall", ratio(rounds, "lxml", "tool", 0), "at least", 3),
-        ("xsltproc/tool, wall", ratio(rounds, "xsltproc", "tool", 0), None, None),
-    ]
-    print("%-28s %7s %7s %7s" % ("ratio", "median", "min", "max") + ("   target" if target else ""))
-    failed = False
-    for text, (median, low, high), bound, limit in ratios:
-        line = "%-28s %7.3f %7.3f %7.3f" % (text, median, low, high)
-        if target and bound is not None:
-            met = median <= limit if bound == "at most" else median >= limit
-            line += "   %s %g: %s" % (bound, limit, "met" if met else "MISSED")
-            failed = failed or not met
-        print(line)
-    return median_of(rounds, "tool", 0) / size, failed
+              (name, wall, median_of(rounds, name, CPU), median_of(memory, name, MEMORY),
+               wall / size * 1e6))
+    targets = TARGETS.get(size, {}) if target else {}
+    print("%-30s %7s %7s %7s" % ("ratio", "median", "min", "max") + ("   target" if targets else ""))
+    rows = [(text, ratio(memory if from_memory else rounds, top, bottom, figure))
+            for text, top, bottom, figure, from_memory in RATIOS
+            if top in names and bottom in names]
+    failed = print_ratios(rows, targets)
+    print("ceilings: the tool and the durable floor against less work")
+    print_ratios([(text, ratio(rounds, top, bottom, figure))
+                  for text, top, bottom, figure in CEILINGS], targets)
+    return median_of(rounds, "tool", WALL) / size, failed
 
 
 def main():

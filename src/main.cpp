@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "documentMemory.h"
 #include "idList.h"
 #include "keyWait.h"
 #include "stockFile.h"
@@ -10,6 +11,7 @@ int main() {
     // A write past the file-size limit or to a closed console fails like any other,
     // and the run goes on to its end.
     ignoreWriteSignals();
+    reuseDocumentMemory();
 
     IDList allIDs;
     IDList neededIDs;
