@@ -14,6 +14,7 @@
 #include "atomicFile.h"
 #include "byteScan.h"
 #include "eightBit.h"
+#include "idSet.h"
 #include "xmlOutput.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
@@ -90,17 +91,21 @@ LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
     return escaped;
 }
 
+// What a load is for: reading the symbols takes the document as it is; a rewrite
+// must also know what in the file's bytes it could lose.
+enum class LoadFor { readingSymbols, rewriting };
+
 // Loads the stock file into `doc` from one read of it, reporting a failure on
-// standard output. With `scan`, the bytes are also scanned for what a rewrite would
-// lose. Both operations load through here, so that they read the same symbols.
-StockLoad loadStockFile(pugi::xml_document& doc, bool scan) {
+// standard output. Both operations load through here, so that they read the same
+// symbols.
+StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     StockLoad load;
     LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
     std::size_t size = 0;
     load.result.status = readStockFile(bytes, size);
     if (load.result) {
         const std::string_view view(bytes.get(), size);
-        if (scan) {
+        if (purpose == LoadFor::rewriting) {
             load.scan = scanStockBytes(view, codeUnitEncoding(view));
         }
         load.declaration = declarationToKeep(view);
@@ -128,25 +133,26 @@ pugi::xml_node productList(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-// The symbol of a product node, as the file's own bytes.
-std::string symbolOf(const pugi::xml_node& tool, bool escapedBytes) {
+// The symbol of a product node as the file's own bytes: the text of the document
+// itself, or, when the load escaped the file's bytes, that text unescaped into
+// `unescaped`. Every reader of a symbol goes through here.
+std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
+                          std::string& unescaped) {
     const char* symbol = tool.child_value("symbol");
-    return escapedBytes ? unescapeBytes(symbol) : std::string(symbol);
+    if (!load.escapedBytes) {
+        return symbol;
+    }
+    unescaped = unescapeBytes(symbol);
+    return unescaped;
 }
 
-bool isUnneeded(const pugi::xml_node& tool, const IDSet& unneeded, bool escapedBytes) {
-    // Only an escaped symbol needs a copy of its own.
-    const char* symbol = tool.child_value("symbol");
-    return escapedBytes ? containsID(unneeded, unescapeBytes(symbol))
-                        : containsID(unneeded, symbol);
-}
-
-void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, bool escapedBytes) {
+void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const StockLoad& load) {
+    std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
-        if (isUnneeded(tool, unneeded, escapedBytes)) {
+        if (containsID(unneeded, symbolOf(tool, load, unescaped))) {
             tool.parent().remove_child(tool);
         }
         tool = next;
@@ -164,15 +170,16 @@ bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
 void readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
-    const StockLoad load = loadStockFile(doc, false);
+    const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
+    std::string unescaped;
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
-        allIDs.push_back(symbolOf(tool, load.escapedBytes));
+        allIDs.emplace_back(symbolOf(tool, load, unescaped));
     }
 }
 
 void removeUnneededProducts(const IDList& unneededIDs) {
     pugi::xml_document doc;
-    const StockLoad load = loadStockFile(doc, true);
+    const StockLoad load = loadStockFile(doc, LoadFor::rewriting);
     if (!load.result) {
         // Saving now would replace the file with the part that could be read.
         return;
@@ -182,7 +189,7 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }
-    removeProducts(productList(doc), makeIDSet(unneededIDs), load.escapedBytes);
+    removeProducts(productList(doc), *makeIDSet(unneededIDs), load);
     if (load.scan.refersToWhitespace) {
         keepWhitespaceText(doc);
     }

@@ -52,8 +52,8 @@ bool isWhitespaceText(const pugi::xml_node& node) {
     return !value.empty() && value.find_first_not_of(" \t\n") == std::string_view::npos;
 }
 
-// The library's interface for walking a whole tree, which it does without
-// recursion, so that deep nesting cannot exhaust the stack.
+// The library's interface for walking a whole tree. The walk itself does not
+// recurse, so it cannot exhaust the stack however deep the nesting.
 class WhitespaceTextFinder : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
@@ -168,18 +168,19 @@ std::size_t StockFileWriter::writeCharacter(const unsigned char* character, std:
 
 const unsigned char* StockFileWriter::completePending(const unsigned char* next,
                                                       const unsigned char* end) {
-    if (pending_.empty()) {
-        return next;
-    }
-    const std::size_t length = characterLength(pending_[0]);
-    while (pending_.size() < length && next < end) {
-        pending_ += *next++;
-    }
-    if (pending_.size() == length) {
+    // Bytes that turn out not to make a character go round again, and may end in
+    // the start of another one, which must be completed before anything after it.
+    while (!pending_.empty()) {
+        const std::size_t length = characterLength(pending_[0]);
+        while (pending_.size() < length && next < end) {
+            pending_ += *next++;
+        }
+        if (pending_.size() < length) {
+            return next;
+        }
         const std::basic_string<unsigned char> character = pending_;
         pending_.clear();
         const std::size_t used = writeCharacter(character.data(), length);
-        // Bytes that did not make a character after all go round again.
         if (used < length) {
             write(character.data() + used, length - used);
         }

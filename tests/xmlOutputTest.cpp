@@ -153,4 +153,26 @@ TEST(Output, CharacterSplitBetweenWritesComesOutWhole) {
     EXPECT_EQ(bytes, "a&#281;\xC0&#128512;z");
 }
 
+// However the output is cut into writes, the bytes come out as one write gives
+// them, in their order: a split character, and bytes that turn out to make none.
+TEST(Output, AnySplitOfTheWritesGivesTheSameBytes) {
+    const std::string output = "\xE4rest\xC4\x99\r\xF0z\xF0\x9F\x98\x80";
+    const auto writtenIn = [&output](std::size_t first, std::size_t second) {
+        return writtenBy([&](std::FILE* out) {
+            StockFileWriter writer(out, true);
+            writer.write(output.data(), first);
+            writer.write(output.data() + first, second - first);
+            writer.write(output.data() + second, output.size() - second);
+            writer.finish();
+        });
+    };
+    const std::string whole = writtenIn(output.size(), output.size());
+    EXPECT_EQ(whole, "\xE4rest&#281;&#13;\xF0z&#128512;");
+    for (std::size_t first = 0; first <= output.size(); ++first) {
+        for (std::size_t second = first; second <= output.size(); ++second) {
+            EXPECT_EQ(writtenIn(first, second), whole) << first << " " << second;
+        }
+    }
+}
+
 }  // namespace

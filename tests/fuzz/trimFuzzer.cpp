@@ -31,9 +31,7 @@
 #include <vector>
 
 #include "byteScan.h"
-#include "idList.h"
-#include "stockFile.h"
-#include "symbolList.h"
+#include "run.h"
 
 namespace fs = std::filesystem;
 
@@ -56,20 +54,6 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// The run's own sequence, with its output kept out of the fuzzer's.
-bool runTool() {
-    IDList allIDs;
-    IDList neededIDs;
-    IDList unneededIDs;
-    readAllIDs(allIDs);
-    const bool listRead = readNeededIDs(neededIDs);
-    if (listRead) {
-        findUnneededIDs(allIDs, neededIDs, unneededIDs);
-        removeUnneededProducts(unneededIDs);
-    }
-    return listRead;
 }
 
 // UTF-16 after its byte-order mark, converted to UTF-8 by the standard library's
@@ -235,7 +219,7 @@ fs::path folder;
 bool runToolInScratch() {
     const fs::path before = fs::current_path();
     fs::current_path(scratch);
-    const bool listRead = runTool();
+    const bool listRead = trimStockFile();
     fs::current_path(before);
     return listRead;
 }
