@@ -1,5 +1,6 @@
 #include "byteScan.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,24 @@ int digitValue(std::uint32_t unit, bool hex) {
     return hex && lower >= 'a' && lower <= 'f' ? static_cast<int>(lower - 'a' + 10) : -1;
 }
 
+// The bytes that end a run of bytes of no interest, one table for each place.
+using StopTable = std::array<bool, 256>;
+
+constexpr StopTable stopsAt(std::string_view bytes) {
+    StopTable stops{};
+    for (const char c : bytes) {
+        stops[static_cast<unsigned char>(c)] = true;
+    }
+    return stops;
+}
+
+constexpr StopTable textStops = stopsAt("<&");
+constexpr StopTable tagStops = stopsAt(">\"'");
+constexpr StopTable doubleQuotedStops = stopsAt("\"&");
+constexpr StopTable singleQuotedStops = stopsAt("'&");
+
+constexpr std::string_view predefinedEntities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+
 // The code units of a file, read up to its first NUL: the library takes that for
 // the end of the document, and past it every unit reads as 0 here, as it does there.
 struct Units {
@@ -52,8 +71,7 @@ public:
 
 private:
     std::size_t nextInText(std::size_t from);
-    std::size_t nextAmpersand(std::size_t from);
-    std::size_t nextAmpersandFrom(std::size_t from) const;
+    std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
     std::size_t find(std::size_t from, std::string_view text) const;
     std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
@@ -61,13 +79,13 @@ private:
     void characterReference(std::uint32_t value);
     std::size_t markup(std::size_t at);
     std::size_t tag(std::size_t at);
+    std::size_t nextInTag(std::size_t at, std::uint32_t quote) const;
     std::size_t doctype(std::size_t at);
     std::size_t doctypePrimitive(std::size_t at) const;
     std::size_t ignoreSection(std::size_t at) const;
     void checkAfterNul(std::size_t total);
 
     Units units_;
-    std::size_t ampersand_ = 0;  // the next "&" at or after where it was last looked for
     ByteScan found_;
 };
 
@@ -79,7 +97,6 @@ Scanner::Scanner(std::string_view bytes, pugi::xml_encoding encoding)
         units_.count = nul == nullptr
                            ? total
                            : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
-        ampersand_ = nextAmpersandFrom(0);
     } else {
         units_.count = total;
         for (std::size_t at = 0; at < total; ++at) {
@@ -104,34 +121,25 @@ ByteScan Scanner::run() {
     return found_;
 }
 
-// Text holds nothing of interest but "&" and "<"; in bytes both are found with
-// memchr, as one at a time would be slow on a large file.
+// Text holds nothing of interest but "&" and "<".
 std::size_t Scanner::nextInText(std::size_t from) {
-    if (units_.width != 1) {
-        while (from < units_.count && units_[from] != '<' && units_[from] != '&') {
-            ++from;
-        }
-        return from;
+    if (units_.width == 1) {
+        return skipBytes(from, textStops);
     }
-    const std::size_t ampersand = nextAmpersand(from);
-    const void* less = std::memchr(units_.bytes.data() + from, '<', ampersand - from);
-    return less == nullptr
-               ? ampersand
-               : static_cast<std::size_t>(static_cast<const char*>(less) - units_.bytes.data());
+    while (from < units_.count && units_[from] != '<' && units_[from] != '&') {
+        ++from;
+    }
+    return from;
 }
 
-std::size_t Scanner::nextAmpersand(std::size_t from) {
-    if (ampersand_ < from) {
-        ampersand_ = nextAmpersandFrom(from);
+// Bytes one at a time through a table: most of a stock file is short runs between
+// tags, where a call per run would cost more than the run.
+std::size_t Scanner::skipBytes(std::size_t from, const StopTable& stops) const {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(units_.bytes.data());
+    while (from < units_.count && !stops[bytes[from]]) {
+        ++from;
     }
-    return ampersand_;
-}
-
-std::size_t Scanner::nextAmpersandFrom(std::size_t from) const {
-    const void* found = std::memchr(units_.bytes.data() + from, '&', units_.count - from);
-    return found == nullptr
-               ? units_.count
-               : static_cast<std::size_t>(static_cast<const char*>(found) - units_.bytes.data());
+    return from;
 }
 
 bool Scanner::startsWith(std::size_t at, std::string_view text) const {
@@ -192,7 +200,7 @@ std::size_t Scanner::reference(std::size_t at) {
         return next;
     }
     bool predefined = false;
-    for (const std::string_view known : {"lt;", "gt;", "amp;", "apos;", "quot;"}) {
+    for (const std::string_view known : predefinedEntities) {
         predefined = predefined || (next + 1 - name == known.size() && startsWith(name, known));
     }
     found_.refersToEntity = found_.refersToEntity || !predefined;
@@ -210,6 +218,10 @@ void Scanner::characterReference(std::uint32_t value) {
 std::size_t Scanner::markup(std::size_t at) {
     if (found_.firstMarkup == ByteScan::none) {
         found_.firstMarkup = at;
+    }
+    const std::uint32_t next = units_[at + 1];
+    if (next != '!' && next != '?') {
+        return tag(at + 1);
     }
     if (startsWith(at, "<!--")) {
         return pastTerminator(at + 4, "-->");
@@ -237,6 +249,12 @@ std::size_t Scanner::markup(std::size_t at) {
 std::size_t Scanner::tag(std::size_t at) {
     std::uint32_t quote = 0;
     while (at < units_.count && !found_.hidesContentAfterNull) {
+        if (units_.width == 1) {
+            at = nextInTag(at, quote);
+            if (at >= units_.count) {
+                break;
+            }
+        }
         const std::uint32_t unit = units_[at];
         if (quote != 0 && unit == '&') {
             at = reference(at);
@@ -251,6 +269,13 @@ std::size_t Scanner::tag(std::size_t at) {
         ++at;
     }
     return at;
+}
+
+// In bytes, where the next unit of interest in a tag stands: a quote or ">" outside
+// a value, its closing quote or "&" inside one. Tags make up most of a stock file.
+std::size_t Scanner::nextInTag(std::size_t at, std::uint32_t quote) const {
+    return skipBytes(
+        at, quote == 0 ? tagStops : (quote == '"' ? doubleQuotedStops : singleQuotedStops));
 }
 
 // The document type declaration, which the library steps over as a group: "<!"
