@@ -13,6 +13,7 @@
 
 #include "atomicFile.h"
 #include "byteScan.h"
+#include "declaration.h"
 #include "eightBit.h"
 #include "idSet.h"
 #include "xmlOutput.h"
@@ -38,7 +39,12 @@ struct StockLoad {
     bool escapedBytes = false;
     // The declaration a rewrite must keep, or empty.
     std::string declaration;
+    // The document type declaration a rewrite writes back, as it will be written
+    // (only when the bytes were scanned), or empty.
+    std::string doctype;
     ByteScan scan;
+    // The file holds a declaration that a rewrite would lose (scanned files only).
+    bool losesDeclaration = false;
 };
 
 // Reads the whole stock file into `bytes`, failing as the library's own file
@@ -105,10 +111,13 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     load.result.status = readStockFile(bytes, size);
     if (load.result) {
         const std::string_view view(bytes.get(), size);
-        if (purpose == LoadFor::rewriting) {
-            load.scan = scanStockBytes(view, codeUnitEncoding(view));
-        }
         load.declaration = declarationToKeep(view);
+        if (purpose == LoadFor::rewriting) {
+            const pugi::xml_encoding units = codeUnitEncoding(view);
+            load.scan = scanStockBytes(view, units);
+            load.doctype = doctypeUnits(view, load.scan, units);
+            load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
+        }
         // A kept declaration names an 8-bit character set that the library does not
         // convert from, so the bytes beyond ASCII are its own and must come back so.
         load.escapedBytes = !load.declaration.empty();
@@ -122,6 +131,10 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         } else {
             load.result.status = pugi::status_out_of_memory;
         }
+        // Only now is it known whether the library converted the file to UTF-8.
+        load.doctype = asWrittenOut(load.doctype, load.result.encoding);
+        load.losesDeclaration =
+            load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
     }
     if (!load.result) {
         std::cout << "Cannot read xml file" << std::endl;
@@ -159,9 +172,18 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const Stoc
     }
 }
 
+// Whether a rewrite would change what the file says: it would lose what stood after
+// a NUL, turn a reference to an entity that the document type declares into text
+// ("&amp;eacute;"), or write 8-bit bytes under a declaration that says UTF-8.
+bool losesContent(const StockLoad& load) {
+    const bool declaresEntities = load.scan.doctypeBegin != ByteScan::none;
+    return load.scan.hidesContentAfterNull || (declaresEntities && load.scan.refersToEntity) ||
+           load.losesDeclaration;
+}
+
 bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
     return replaceFileAtomically(stockFilePath, [&doc, &load](std::FILE* out) {
-        writeStockDocument(out, doc, load.declaration, load.escapedBytes);
+        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes);
     });
 }
 
@@ -184,8 +206,7 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         // Saving now would replace the file with the part that could be read.
         return;
     }
-    if (load.scan.hidesContentAfterNull) {
-        // The document lacks what stood after a NUL; saving it would lose that.
+    if (losesContent(load)) {
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }

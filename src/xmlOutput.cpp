@@ -2,47 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "eightBit.h"
 
 namespace {
 
-bool isUtf8Name(std::string_view name) {
-    constexpr std::string_view utf8 = "utf-8";
-    if (name.size() != utf8.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != utf8[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Whether the library takes the bytes of a file that starts with `declaration`, as
-// written, as they are, and not as Latin-1.
-bool readsAsWritten(const std::string& declaration) {
-    const std::string text = declaration + "<x/>";
-    pugi::xml_document probe;
-    const pugi::xml_parse_result result =
-        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    return result && result.encoding == pugi::encoding_utf8;
-}
-
-std::string written(const pugi::xml_node& declaration) {
-    std::ostringstream out;
-    declaration.print(out, "", pugi::format_raw);
-    return out.str();
-}
+constexpr std::string_view libraryDeclaration = "<?xml version=\"1.0\"?>";
 
 bool isWhitespaceText(const pugi::xml_node& node) {
     if (node.type() != pugi::node_pcdata) {
@@ -188,45 +155,6 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
     return next;
 }
 
-std::string declarationToKeep(std::string_view bytes) {
-    constexpr std::string_view start = "<?xml";
-    constexpr std::string_view end = "?>";
-    if (bytes.substr(0, start.size()) != start || bytes.size() <= start.size() ||
-        !isXmlSpace(bytes[start.size()])) {
-        return std::string();
-    }
-    const std::size_t endAt = bytes.find(end);
-    if (endAt == std::string_view::npos) {
-        return std::string();
-    }
-    // An element after it makes a whole document for the library to parse. It
-    // detects the encoding from the declaration alone as from the whole file: it
-    // looks at the first bytes and, as these are "<?xm", no further than the
-    // declaration's first "?".
-    const std::string text = std::string(bytes.substr(0, endAt + end.size())) + "<x/>";
-    pugi::xml_document declaration;
-    const pugi::xml_parse_result result =
-        declaration.load_buffer(text.data(), text.size(),
-                                pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
-    if (!result || result.encoding != pugi::encoding_utf8) {
-        return std::string();
-    }
-    const pugi::xml_node node = declaration.first_child();
-    if (node.type() != pugi::node_declaration) {
-        return std::string();
-    }
-    const std::string_view encoding = node.attribute("encoding").value();
-    if (encoding.empty() || isUtf8Name(encoding)) {
-        return std::string();
-    }
-    // The declaration is written anew from its parsed form. The next run must take
-    // the file's bytes as they are, just as this run did; a declaration that the
-    // library would now read as Latin-1 (one written with a character reference,
-    // say) would have the bytes converted.
-    std::string kept = written(node);
-    return readsAsWritten(kept) ? kept : std::string();
-}
-
 void keepWhitespaceText(pugi::xml_node root) {
     WhitespaceTextFinder finder;
     root.traverse(finder);
@@ -238,12 +166,22 @@ void keepWhitespaceText(pugi::xml_node root) {
 }
 
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
-                        const std::string& declaration, bool escapedBytes) {
+                        const std::string& declaration, const std::string& doctype,
+                        bool escapedBytes) {
     unsigned int flags = pugi::format_default;
-    if (!declaration.empty()) {
-        std::fwrite(declaration.data(), 1, declaration.size(), out);
+    // The document type declaration must follow the declaration line, so with one
+    // that line is written here too, as the library writes it.
+    const std::string_view line = declaration.empty() && !doctype.empty()
+                                      ? libraryDeclaration
+                                      : std::string_view(declaration);
+    if (!line.empty()) {
+        std::fwrite(line.data(), 1, line.size(), out);
         std::fputc('\n', out);
         flags |= pugi::format_no_declaration;
+    }
+    if (!doctype.empty()) {
+        std::fwrite(doctype.data(), 1, doctype.size(), out);
+        std::fputc('\n', out);
     }
     StockFileWriter writer(out, escapedBytes);
     doc.save(writer, "\t", flags, pugi::encoding_auto);

@@ -93,4 +93,90 @@ TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
                     .refersToWhitespace);
 }
 
+// What the library keeps as written holds no reference: comments, CDATA sections,
+// processing instructions and the document type declaration. Each case holds
+// "&#0;" and "&e;" there, then a whitespace reference where the scan looks again.
+struct SkipCase {
+    const char* name;
+    std::string bytes;
+    bool looksAgain;  // the whitespace reference after it is found
+};
+
+class Skipped : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(Skipped, HoldsNoReference) {
+    const ByteScan scan = scanStockBytes(GetParam().bytes, pugi::encoding_utf8);
+    EXPECT_FALSE(scan.hidesContentAfterNull);
+    EXPECT_FALSE(scan.refersToEntity);
+    EXPECT_EQ(scan.refersToWhitespace, GetParam().looksAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, Skipped,
+    ::testing::Values(SkipCase{"Cdata", "<a><![CDATA[&#0; &e; ]] ]>]]>&#32;</a>", true},
+                      SkipCase{"Comment", "<a><!-- &#0; &e; - -- ->-->&#32;</a>", true},
+                      SkipCase{"ProcessingInstruction", "<a><?pi &#0; &e; ? >?>&#32;</a>", true},
+                      SkipCase{"Doctype",
+                               "<!DOCTYPE a [<!ENTITY e \"&#0; ]>\"><!-- ]> &#0; --><?pi ]> ?>"
+                               "<!ATTLIST a b CDATA '&#0;>'>]><a>&#32;</a>",
+                               true},
+                      SkipCase{"DoctypeConditionalSection",
+                               "<!DOCTYPE a [<![IGNORE[ <![ &#0; ]]> &#0; ]]>]><a>&#32;</a>", true},
+                      // Unterminated, they reach the end of the file, as the library reads them.
+                      SkipCase{"UnterminatedComment", "<a><!-- &#0; &#32;", false},
+                      SkipCase{"UnterminatedCdata", "<a><![CDATA[ &#0; &#32;", false},
+                      // Not a comment: the library reads a value that holds markup as text.
+                      SkipCase{"MarkupInAnAttributeValue", "<a b='<!--' c=\"&#32;\" d='-->'/>",
+                               true}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+TEST(Skipped, UnitsOfUtf16) {
+    std::string bytes;
+    for (const char c : std::string("<a><!-- &#0; --><![CDATA[&#0;]]>&#0;</a>")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    EXPECT_TRUE(scanStockBytes(bytes, pugi::encoding_utf16_le).hidesContentAfterNull);
+    EXPECT_FALSE(scanStockBytes(bytes.substr(0, bytes.size() - 18), pugi::encoding_utf16_le)
+                     .hidesContentAfterNull);
+}
+
+TEST(Skipped, NulByteEndsTheFileEvenInAComment) {
+    EXPECT_TRUE(scanStockBytes("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNull);
+}
+
+struct EntityCase {
+    const char* name;
+    std::string bytes;
+    bool refers;
+};
+
+class EntityReferences : public ::testing::TestWithParam<EntityCase> {};
+
+TEST_P(EntityReferences, AreFound) {
+    EXPECT_EQ(scanStockBytes(GetParam().bytes, pugi::encoding_utf8).refersToEntity,
+              GetParam().refers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, EntityReferences,
+    ::testing::Values(EntityCase{"Predefined", "<a b='&quot;&apos;'>&lt;&gt;&amp;</a>", false},
+                      EntityCase{"InText", "<a>caf&eacute;</a>", true},
+                      EntityCase{"InAnAttribute", "<a b='x&shop;'/>", true},
+                      EntityCase{"PartOfASymbol", "<s>&pfx;-002</s>", true},
+                      EntityCase{"NameBeyondAscii", "<s>&\xC5\xBC;</s>", true},
+                      EntityCase{"NoSemicolon", "<a>&eacute &amp</a>", false},
+                      EntityCase{"NoName", "<a>&; & ;</a>", false},
+                      EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true}),
+    [](const ::testing::TestParamInfo<EntityCase>& info) { return std::string(info.param.name); });
+
+TEST(Doctype, IsFoundWithItsEnd) {
+    const std::string head = "<!DOCTYPE a [<!ENTITY e '>'><!-- > -->]>";
+    const ByteScan scan = scanStockBytes(" " + head + "\n<a/>", pugi::encoding_utf8);
+    EXPECT_EQ(scan.doctypeBegin, 1u);
+    EXPECT_EQ(scan.doctypeEnd, 1 + head.size());
+    EXPECT_EQ(scan.firstMarkup, 1u);
+    EXPECT_EQ(scanStockBytes("<a/>", pugi::encoding_utf8).doctypeBegin, ByteScan::none);
+}
+
 }  // namespace

@@ -11,60 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 
-struct DeclarationCase {
-    const char* name;
-    std::string bytes;
-    const char* kept;  // the declaration as the library writes it, or null
-};
-
-class Declaration : public ::testing::TestWithParam<DeclarationCase> {};
-
-TEST_P(Declaration, IsKeptOnlyForOtherEightBitEncodings) {
-    EXPECT_EQ(declarationToKeep(GetParam().bytes),
-              GetParam().kept == nullptr ? "" : GetParam().kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Heads, Declaration,
-    ::testing::Values(
-        DeclarationCase{"Windows1250",
-                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<products/>",
-                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
-        // The whole of it is looked at, whatever its length.
-        DeclarationCase{
-            "Long",
-            "<?xml version=\"1.0\"" + std::string(5000, ' ') + "encoding=\"ISO-8859-2\"?><p/>",
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"},
-        DeclarationCase{"StandaloneAndSingleQuotes",
-                        "<?xml version='1.0' encoding='ISO-8859-2' standalone='yes' ?><p/>",
-                        "<?xml version=\"1.0\" encoding=\"ISO-8859-2\" standalone=\"yes\"?>"},
-        DeclarationCase{"Utf8Named", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", nullptr},
-        DeclarationCase{"Utf8NamedLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?><p/>",
-                        nullptr},
-        DeclarationCase{"NoEncodingNamed", "<?xml version=\"1.0\"?><p/>", nullptr},
-        DeclarationCase{"NoDeclaration", "<products/>", nullptr},
-        DeclarationCase{"ConvertedFromLatin1", "<?xml version=\"1.0\" encoding=\"latin1\"?><p/>",
-                        nullptr},
-        DeclarationCase{"ConvertedFromIso88591UpperCase",
-                        "<?xml version='1.0' encoding='ISO-8859-1'?><p/>", nullptr},
-        DeclarationCase{"ConvertedFromUtf16",
-                        "<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0x\0'\0?\0>\0"s, nullptr},
-        DeclarationCase{"AfterByteOrderMark",
-                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"NotAtStart", " <?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"ProcessingInstructionXmlFoo", "<?xmlfoo encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"", nullptr},
-        // Written back as encoding="latin1", which the next run would convert from.
-        DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
-                        "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", nullptr},
-        DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>", nullptr}),
-    [](const ::testing::TestParamInfo<DeclarationCase>& info) {
-        return std::string(info.param.name);
-    });
-
 std::string writtenBy(const std::function<void(std::FILE*)>& write) {
     std::FILE* out = std::tmpfile();
     if (out == nullptr) {
@@ -91,7 +37,7 @@ std::string rewritten(const std::string& stock, bool escapedBytes) {
     pugi::xml_document doc;
     EXPECT_TRUE(
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto));
-    return writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", escapedBytes); });
+    return writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", "", escapedBytes); });
 }
 
 struct OutputCase {

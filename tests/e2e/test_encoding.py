@@ -3,7 +3,9 @@
 
 A file in an 8-bit character set keeps its declaration, its own bytes and its
 character references; text that a reference made of whitespace only survives the
-next run. Every case runs twice, and the second run must change no byte.
+next run; a document type declaration comes back as it stood, and a file whose
+meaning hangs on the entities it declares is not rewritten. Every case runs twice,
+and the second run must change no byte.
 
 Usage: test_encoding.py --exe PATH [--host NAME] [unittest arguments]
 """
@@ -101,8 +103,10 @@ def characters(product):
 
 
 def product_elements(document):
-    """The elements among the product nodes of a file, as lxml reads it."""
-    return list(etree.fromstring(document).find("product_list"))
+    """The elements among the product nodes of a file, as lxml reads it with its DTD:
+    attribute defaults filled in, declared entities expanded."""
+    parser = etree.XMLParser(attribute_defaults=True, load_dtd=True, no_network=True)
+    return list(etree.fromstring(document, parser).find("product_list"))
 
 
 class Characters(ToolTestCase):
@@ -158,6 +162,134 @@ class Characters(ToolTestCase):
             with self.subTest(name):
                 result = self.run_twice(stock_file, symbols, count)
                 self.assertKeptAsRead(stock_file, result.stock, kept)
+
+def doctyped(doctype, *items, declaration=b"<?xml version='1.0'?>"):
+    return stock(declaration + b"\r\n" + doctype, *items)
+
+
+def product(symbol, rest=b""):
+    return b"<product><symbol>" + symbol + b"</symbol>" + rest + b"</product>"
+
+
+# The DTD of a stock file: a default for `currency`, and quoted "]" and ">" in an
+# entity value, an attribute default, a comment and a processing instruction.
+SUBSET = (b'<!DOCTYPE products [\r\n  <!ATTLIST price currency CDATA "PLN">\r\n'
+          b'  <!ENTITY unused "a]>b"> <!-- ]> --> <?note ]> ?>\r\n'
+          b"  <!ATTLIST product note CDATA ']>'>\r\n]>")
+
+# name: (stock file, symbol list, count reported, indices of the products kept,
+#        the document type declaration as the rewrite must write it)
+DECLARED = {
+    "AttributeDefaults": (
+        doctyped(SUBSET, product(b"A1", b"<price>1</price>"),
+                 product(b"B2", b"<price currency='EUR'>2</price>"),
+                 product(b"C3", b"<price>3</price>")),
+        b"A1\nB2\n", 1, [0, 1], SUBSET),
+    "ExternalSystemDtd": (
+        doctyped(b'<!DOCTYPE   products SYSTEM "stock.dtd">', product(b"A1"), product(b"B2")),
+        b"A1\n", 1, [0], b'<!DOCTYPE   products SYSTEM "stock.dtd">'),
+    # Where the library decodes no reference, "&#0;" is no NUL.
+    "NulReferencesWhereNoneIsDecoded": (
+        doctyped(b"<!DOCTYPE products [<?pi &#0; ?> <!-- &#0; -->]>",
+                 product(b"A1", b"<note><![CDATA[a &#0; b]]></note><!-- &#0; -->"
+                         b"<?pi &#0; ?>")),
+        b"A1\n", 0, [0], b"<!DOCTYPE products [<?pi &#0; ?> <!-- &#0; -->]>"),
+    "Windows1250BytesInTheDtd": (
+        doctyped(b"<!DOCTYPE products [<!ATTLIST name lang CDATA '\xbf\xf3\xb3'>]>",
+                 product(b"\xbf1", b"<name>\xaf\xf3\xb3ta</name>"),
+                 declaration=CP1250),
+        b"\xbf1\n", 0, [0], b"<!DOCTYPE products [<!ATTLIST name lang CDATA '\xbf\xf3\xb3'>]>"),
+}
+
+# name: (stock file, symbol list, count reported): not rewritten.
+REFUSED = {
+    "EntityInText": (
+        doctyped(b'<!DOCTYPE products [<!ENTITY eacute "\xc3\xa9">]>',
+                 product(b"A1", b"<name>caf&eacute;</name>"), product(b"B2")),
+        b"A1\n", 1),
+    "EntityInAttribute": (
+        doctyped(b'<!DOCTYPE products [<!ENTITY shop "Krak\xc3\xb3w">]>',
+                 b"<product from='&shop;'><symbol>A1</symbol></product>", product(b"B2")),
+        b"A1\n", 1),
+    # KW-002 once expanded; as written it is no listed symbol.
+    "EntityInASymbol": (
+        doctyped(b'<!DOCTYPE products [<!ENTITY pfx "KW">]>', product(b"&pfx;-002"),
+                 product(b"KW-003")),
+        b"KW-002\nKW-003\n", 1),
+    "EntityOfAnExternalDtd": (
+        doctyped(b'<!DOCTYPE products SYSTEM "stock.dtd">', product(b"A1", b"<n>&nbsp;</n>")),
+        b"A1\n", 0),
+    "BillionLaughs": (
+        doctyped(b'<!DOCTYPE products [<!ENTITY lol "lol">'
+                 + b"".join(b'<!ENTITY lol%d "%s">' % (level, b"&lol%s;" % (
+                     b"" if level == 1 else b"%d" % (level - 1)) * 10) for level in range(1, 10))
+                 + b"]>", product(b"A1", b"<t>&lol9;</t>")),
+        b"A1\n", 0),
+    # The library takes these bytes as UTF-8; the declaration would be lost.
+    "Latin1DeclaredAfterALineEnd": (
+        b"\r\n" + stock(b"<?xml version='1.0' encoding='ISO-8859-1'?>", product(b"\xe91")),
+        b"\xe91\n", 0),
+    "DeclarationAfterAComment": (
+        b"<!-- stock -->" + stock(CP1250, product(b"\xea1")), b"\xea1\n", 0),
+}
+
+# name: (what stands before the declaration): the declaration is kept.
+STRAY = {
+    "LineEnd": b"\r\n",
+    "Spaces": b"   ",
+    "TextLine": b"exported 2024-05-01 \xbf\r\n",
+}
+
+
+class Declared(ToolTestCase):
+
+    def run_twice(self, stock_file, symbols, count):
+        return Characters.run_twice(self, stock_file, symbols, count)
+
+    def test_doctype_comes_back_as_it_stood(self):
+        for name, (stock_file, symbols, count, kept, doctype) in DECLARED.items():
+            with self.subTest(name):
+                result = self.run_twice(stock_file, symbols, count)
+                head = stock_file[:stock_file.index(b"?>") + 2]
+                if b"encoding" not in head:
+                    head = b'<?xml version="1.0"?>'
+                self.assertTrue(result.stock.startswith(
+                    head.replace(b"'", b'"') + b"\n" + doctype + b"\n<products>\n"), result.stock)
+                Characters.assertKeptAsRead(self, stock_file, result.stock, kept)
+
+    def test_doctype_of_a_utf16_file_comes_back_in_utf8(self):
+        text = "<?xml version='1.0'?><!DOCTYPE products [<!ENTITY \u017c '\u017c\U0001F600'>]>" \
+            "<products><product_list><product><symbol>A1</symbol></product>" \
+            "</product_list></products>"
+        result = self.run_twice(text.encode("utf-16"), b"A1\n", 0)
+        self.assertEqual(result.stock, (
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE products [<!ENTITY \u017c '\u017c\U0001F600'>]>\n"
+            "<products>\n\t<product_list>\n\t\t<product>\n\t\t\t<symbol>A1</symbol>\n"
+            "\t\t</product>\n\t</product_list>\n</products>\n").encode())
+
+    def test_entities_it_declares_stop_the_rewrite(self):
+        for name, (stock_file, symbols, count) in REFUSED.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=symbols)
+                self.assertRun(result, [b"Object to remove: %d" % count,
+                                        b"Cannot read xml file", b"END"])
+                self.assertUnchanged(result, stock_file)
+
+    def test_declaration_after_stray_bytes_is_kept(self):
+        body = stock(CP1250, product(b"\xbf1", b"<name>\xaf\xf3\xb3ta \xb3y\xbfka</name>"),
+                     product(b"B2"))
+        for name, before in STRAY.items():
+            with self.subTest(name):
+                result = self.run_twice(before + body, b"\xbf1\n", 1)
+                self.assertTrue(result.stock.startswith(CP1250.replace(b"'", b'"') + b"\n"))
+                Characters.assertKeptAsRead(self, body, result.stock, [0])
+
+    def test_predefined_entities_without_doctype(self):
+        result = self.run_twice(stock(b"<?xml version='1.0'?>", product(
+            b"A1", b"<n a='&quot;&apos;&lt;&amp;'>&lt;&gt;&amp;&apos;&quot; &eacute;</n>")),
+            b"A1\n", 0)
+        self.assertIn(b"<n a=\"&quot;'&lt;&amp;\">&lt;&gt;&amp;'\" &amp;eacute;</n>",
+                      result.stock)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@
 // - the list is read exactly when it is there and decodes without a NUL;
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
-// - otherwise the stock file is byte for byte what it was;
+// - otherwise, and when the rewrite must refuse (hidden content after a NUL, a
+//   reference to a declared entity, a declaration it would lose), the stock file is
+//   byte for byte what it was;
+// - a document type declaration comes back as it stood, and the references to
+//   entities in the products left read the same as written before and after;
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
@@ -14,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "byteScan.h"
+#include "declaration.h"
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +210,88 @@ void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
           "the listed products read the same in an 8-bit character set");
 }
 
+// Whether the rewrite of `stock`, loaded by the library as `loaded`, must be refused.
+bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
+    const ByteScan scan = scanStockBytes(stock, loaded.encoding);
+    const bool declaredEntity = scan.doctypeBegin != ByteScan::none && scan.refersToEntity;
+    const bool lostDeclaration = loaded.encoding == pugi::encoding_utf8 &&
+                                 losesDeclaredEncoding(stock, declarationToKeep(stock), scan);
+    return scan.hidesContentAfterNull || declaredEntity || lostDeclaration;
+}
+
+// The value of the first document type declaration among the top-level nodes, as the
+// library reads it; nothing when there is none.
+std::optional<std::string> doctypeOf(std::string_view bytes) {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype,
+                    pugi::encoding_auto);
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_doctype) {
+            return std::string(node.value());
+        }
+    }
+    return std::nullopt;
+}
+
+bool isNameByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) != 0 || c == '_' || c == ':' || c == '-' || c == '.' || byte >= 0x80;
+}
+
+// The references to entities other than the predefined ones in `value`, as written:
+// "&", a name, ";".
+void collectEntityReferences(std::string_view value, std::vector<std::string>& found) {
+    for (std::size_t at = value.find('&'); at != std::string_view::npos;
+         at = value.find('&', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < value.size() && isNameByte(value[end])) {
+            ++end;
+        }
+        if (end == value.size() || value[end] != ';' || end == at + 1) {
+            continue;
+        }
+        const std::string_view name = value.substr(at + 1, end - at - 1);
+        if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot") {
+            found.emplace_back(name);
+        }
+    }
+}
+
+struct EntityReferenceFinder : pugi::xml_tree_walker {
+    std::vector<std::string> found;
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_pcdata) {
+            collectEntityReferences(node.value(), found);
+        }
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            collectEntityReferences(attribute.value(), found);
+        }
+        return true;
+    }
+};
+
+// The entity references in the product nodes at `positions`, read with no reference
+// decoded.
+std::vector<std::string> entityReferencesAt(std::string_view bytes,
+                                            const std::vector<std::size_t>& positions) {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes,
+                    pugi::encoding_auto);
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
+        nodes.push_back(node);
+    }
+    EntityReferenceFinder finder;
+    for (const std::size_t position : positions) {
+        if (position < nodes.size()) {
+            finder.found.emplace_back("product");
+            collectEntityReferences(nodes[position].value(), finder.found);
+            nodes[position].traverse(finder);
+        }
+    }
+    return finder.found;
+}
+
 void checkNoTemporaryFile(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -247,7 +335,7 @@ std::optional<std::string> checkRun(std::string_view stock,
     const pugi::xml_parse_result loaded =
         original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
     // A file whose content the library would cut short at a NUL is not loaded whole.
-    if (!listRead || !loaded || scanStockBytes(stock, loaded.encoding).hidesContentAfterNull) {
+    if (!listRead || !loaded || mustRefuse(stock, loaded)) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
         return std::nullopt;
     }
@@ -261,6 +349,16 @@ std::optional<std::string> checkRun(std::string_view stock,
           "exactly the listed products are left, in their order");
     if (declaresEncoding(after)) {
         checkBytesReadTheSame(stock, after, kept);
+    }
+    const std::optional<std::string> doctype = doctypeOf(stock);
+    check(doctypeOf(after) == doctype, "the document type declaration comes back as it stood");
+    if (doctype) {
+        std::vector<std::size_t> left(kept.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = i;
+        }
+        check(entityReferencesAt(after, left) == entityReferencesAt(stock, kept),
+              "entity references read the same as written");
     }
     return after;
 }
