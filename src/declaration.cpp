@@ -138,6 +138,23 @@ bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, cons
     return kept.empty() && start > 0 && declaresOtherEncodingAt(bytes, start);
 }
 
+bool namesEscapeSequenceEncoding(const std::string& declaration) {
+    constexpr std::string_view prefix = "iso-2022";
+    pugi::xml_document parsed;
+    const std::string_view encoding =
+        parsedDeclaration(parsed, declaration).attribute("encoding").value();
+    if (encoding.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = encoding[i];
+        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
                          pugi::xml_encoding encoding) {
     if (scan.doctypeBegin == ByteScan::none) {

@@ -23,6 +23,12 @@ std::string declarationToKeep(std::string_view bytes);
 // what declarationToKeep found, `scan` what scanStockBytes found.
 bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, const ByteScan& scan);
 
+// Whether the kept `declaration` names a character set that switches between sets
+// with escape sequences (ISO-2022-JP, -KR, -CN, ...). They start with the control
+// byte ESC, which the library writes back as a reference ("&#27;") that no reader
+// accepts, so such a file cannot be rewritten.
+bool namesEscapeSequenceEncoding(const std::string& declaration);
+
 // The document type declaration that `scan` found in `bytes`, in the file's own code
 // units (`encoding` as scanStockBytes was given it); empty when there is none.
 std::string doctypeUnits(std::string_view bytes, const ByteScan& scan, pugi::xml_encoding encoding);

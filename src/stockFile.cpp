@@ -174,11 +174,12 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const Stoc
 
 // Whether a rewrite would change what the file says: it would lose what stood after
 // a NUL, turn a reference to an entity that the document type declares into text
-// ("&amp;eacute;"), or write 8-bit bytes under a declaration that says UTF-8.
+// ("&amp;eacute;"), write 8-bit bytes under a declaration that says UTF-8, or write
+// the escape bytes of a character set that switches with them as references.
 bool losesContent(const StockLoad& load) {
     const bool declaresEntities = load.scan.doctypeBegin != ByteScan::none;
     return load.scan.hidesContentAfterNull || (declaresEntities && load.scan.refersToEntity) ||
-           load.losesDeclaration;
+           load.losesDeclaration || namesEscapeSequenceEncoding(load.declaration);
 }
 
 bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {

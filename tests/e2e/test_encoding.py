@@ -229,6 +229,11 @@ REFUSED = {
     "Latin1DeclaredAfterALineEnd": (
         b"\r\n" + stock(b"<?xml version='1.0' encoding='ISO-8859-1'?>", product(b"\xe91")),
         b"\xe91\n", 0),
+    # Its escape sequences start with ESC, which would come back as "&#27;".
+    "EscapeSequenceCharacterSet": (
+        stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",
+              product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
+        b"A1\n", 1),
     "DeclarationAfterAComment": (
         b"<!-- stock -->" + stock(CP1250, product(b"\xea1")), b"\xea1\n", 0),
 }
