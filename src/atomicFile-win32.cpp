@@ -261,11 +261,14 @@ bool adjustPrivilege(const wchar_t* name, bool enable) {
     TOKEN_PRIVILEGES previous = {};
     DWORD previousSize = 0;
     // AdjustTokenPrivileges succeeds for a privilege the token does not hold, and
-    // says so only through the last error; the previous state lists only what changed.
+    // says so only through the last error. The previous state lists what changed
+    // (Wine lists the privilege even when it did not change).
+    const DWORD wantedState = wanted.Privileges[0].Attributes;
     const bool changed =
         LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid) &&
         AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousSize) &&
-        GetLastError() == ERROR_SUCCESS && previous.PrivilegeCount == 1;
+        GetLastError() == ERROR_SUCCESS && previous.PrivilegeCount == 1 &&
+        (previous.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED) != wantedState;
     CloseHandle(token);
     return changed;
 }
