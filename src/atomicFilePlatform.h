@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,9 @@
 // stays on one file system; the random part makes a clash with a file left by a
 // killed run unlikely. The creation must still refuse a name that is taken.
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
+
+// The number of characters that temporaryNameBeside appends: ".tmp-" and 12 digits.
+constexpr std::size_t temporarySuffixLength = 17;
 
 // Tries `create` with new names beside `target` while the one it got is taken
 // (errno EEXIST); returns its last result, with `name` the name it was given.
