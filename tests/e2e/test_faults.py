@@ -93,9 +93,10 @@ class FailingSteps(ToolTestCase):
             return f.read().split("\n")[:-1]
 
     def prepare(self, acl):
-        """A new stock file of mode 0640, with an ACL naming a user or none."""
-        if os.path.exists(self.path(STOCK_NAME)):
-            os.remove(self.path(STOCK_NAME))
+        """A new stock file of mode 0640, with an ACL naming a user or none, alone
+        with the list, so that a case left failing does not fail the next ones."""
+        for entry in os.listdir(self.folder):
+            os.remove(self.path(entry))
         self.put(STOCK_NAME, STOCK)
         self.put(LIST_NAME, b"A1\n")
         os.chmod(self.path(STOCK_NAME), 0o640)
