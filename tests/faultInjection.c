@@ -37,14 +37,15 @@ static const struct {
     const char* name;
     int number;
 } errorNames[] = {
-    {"EIO", EIO},         {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM},
-    {"EACCES", EACCES},   {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP},
-    {"EISDIR", EISDIR},   {"ENOENT", ENOENT}, {"EXDEV", EXDEV},   {"EROFS", EROFS},
+    {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT},         {"EPERM", EPERM},
+    {"EACCES", EACCES}, {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"EISDIR", EISDIR},
+    {"ENOENT", ENOENT}, {"EXDEV", EXDEV},   {"EROFS", EROFS},
 };
 
 static int errorNumber(const char* text, size_t length) {
     for (size_t i = 0; i < sizeof errorNames / sizeof errorNames[0]; ++i) {
-        if (strlen(errorNames[i].name) == length && strncmp(errorNames[i].name, text, length) == 0) {
+        if (strlen(errorNames[i].name) == length &&
+            strncmp(errorNames[i].name, text, length) == 0) {
             return errorNames[i].number;
         }
     }
@@ -108,8 +109,8 @@ static int shouldFail(const char* step, const char* path, int* error) {
             int skip = 0;
             if (colon != NULL) {
                 const char* second = memchr(colon + 1, ':', length - nameLength - 1);
-                const size_t numberLength = second != NULL ? (size_t)(second - colon - 1)
-                                                           : length - nameLength - 1;
+                const size_t numberLength =
+                    second != NULL ? (size_t)(second - colon - 1) : length - nameLength - 1;
                 number = errorNumber(colon + 1, numberLength);
                 skip = second != NULL ? atoi(second + 1) : 0;
             }
@@ -158,7 +159,6 @@ static int fdFails(const char* step, int fd, int* error) {
     char path[4096];
     return shouldFail(step, pathOf(fd, path, sizeof path), error);
 }
-
 
 size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
     int error = 0;
@@ -304,34 +304,39 @@ static int openFails(int flags, const char* path, mode_t mode, int* error) {
     return shouldFail(step, path, error);
 }
 
-#define OPEN_AT(name)                                                               \
-    int name(int folder, const char* path, int flags, ...) {                        \
-        va_list arguments;                                                          \
-        va_start(arguments, flags);                                                 \
-        const mode_t mode = modeOf(flags, arguments);                               \
-        va_end(arguments);                                                          \
-        int error = 0;                                                              \
-        if (openFails(flags, path, mode, &error)) {                                 \
-            errno = error;                                                          \
-            return -1;                                                              \
-        }                                                                           \
-        return REAL(name)(folder, path, flags, mode);                               \
+/* -1 with errno set where the open of `path` is a step that fails, else 0. */
+static int failedOpen(const char* path, int flags, mode_t mode) {
+    int error = 0;
+    if (openFails(flags, path, mode, &error)) {
+        errno = error;
+        return -1;
     }
-#define OPEN(name)                                                                  \
-    int name(const char* path, int flags, ...) {                                    \
-        va_list arguments;                                                          \
-        va_start(arguments, flags);                                                 \
-        const mode_t mode = modeOf(flags, arguments);                               \
-        va_end(arguments);                                                          \
-        int error = 0;                                                              \
-        if (openFails(flags, path, mode, &error)) {                                 \
-            errno = error;                                                          \
-            return -1;                                                              \
-        }                                                                           \
-        return REAL(name)(path, flags, mode);                                       \
-    }
+    return 0;
+}
 
-OPEN(open)
-OPEN(open64)
-OPEN_AT(openat)
-OPEN_AT(openat64)
+/* The mode argument that an open which creates a file takes after `flags`. */
+#define MODE_AFTER(flags)                         \
+    va_list arguments;                            \
+    va_start(arguments, flags);                   \
+    const mode_t mode = modeOf(flags, arguments); \
+    va_end(arguments)
+
+int open(const char* path, int flags, ...) {
+    MODE_AFTER(flags);
+    return failedOpen(path, flags, mode) != 0 ? -1 : REAL(open)(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    MODE_AFTER(flags);
+    return failedOpen(path, flags, mode) != 0 ? -1 : REAL(open64)(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    MODE_AFTER(flags);
+    return failedOpen(path, flags, mode) != 0 ? -1 : REAL(openat)(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    MODE_AFTER(flags);
+    return failedOpen(path, flags, mode) != 0 ? -1 : REAL(openat64)(folder, path, flags, mode);
+}
