@@ -23,8 +23,11 @@ constexpr std::size_t temporarySuffixLength = 17;
 int createWithFreshName(const std::filesystem::path& target, std::filesystem::path& name,
                         const std::function<int(const std::filesystem::path&)>& create);
 
-// Has `writeContent` write to `stream`, flushes the stream and the file to the disk
-// and closes the stream; false if any byte may not have reached the disk.
+// Has `writeContent` write to `stream` and flushes the stream and the file to the
+// disk; false if any byte may not have reached the disk. The stream stays open.
+bool writeAndFlush(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
+
+// writeAndFlush, then closes the stream; false if either failed.
 bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
 
 // Flushes the stream's buffer and then the file's content to the disk.
