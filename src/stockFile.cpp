@@ -161,13 +161,14 @@ bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
 
 }  // namespace
 
-void readAllIDs(IDList& allIDs) {
+StockEncoding readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
     const StockLoad load = loadStockFile(doc, false);
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
         allIDs.push_back(symbolOf(tool, load.escapedBytes));
     }
+    return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
 }
 
 void removeUnneededProducts(const IDList& unneededIDs) {
