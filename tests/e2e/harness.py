@@ -134,8 +134,9 @@ class ToolTestCase(unittest.TestCase):
             out.write(content)
 
     def run_tool(self, stock=None, symbols=None, stdin=b"", args=(), preexec_fn=None,
-                 timeout=120):
-        """Writes the given inputs (None: leave absent) and runs the tool once."""
+                 timeout=120, env=None):
+        """Writes the given inputs (None: leave absent) and runs the tool once, with
+        the environment `env` (None: this process's)."""
         if stock is not None:
             self.put(STOCK_NAME, stock)
         if symbols is not None:
@@ -147,7 +148,7 @@ class ToolTestCase(unittest.TestCase):
             kwargs["stdin"] = stdin
         done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, preexec_fn=preexec_fn, timeout=timeout,
-                              **kwargs)
+                              env=env, **kwargs)
         stock_path = self.path(STOCK_NAME)
         after = None
         if os.path.isfile(stock_path):
