@@ -291,7 +291,10 @@ class ListEncodings(ToolTestCase):
         for name, env, kept in runs:
             with self.subTest(name):
                 result = self.run_tool(stock=stock_file, symbols=ansi_list, env=env)
-                self.assertRun(result, [b"Object to remove: %d" % (3 - len(kept)), b"END"])
+                # The pause prompt comes in the locale's language.
+                self.assertTrue(result.stdout.startswith(
+                    b"Object to remove: %d\nEND\n" % (3 - len(kept))), result.stdout)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(symbols_as_read(result.stock), kept)
 
 
