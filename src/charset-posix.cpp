@@ -1,6 +1,7 @@
 #include <iconv.h>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -8,19 +9,22 @@
 
 namespace {
 
-// One conversion descriptor per direction, opened once: opening one loads and looks
-// up the converter, which costs far more than converting a symbol. The tool runs
-// on one thread.
+// One conversion descriptor per direction, opened once and closed at exit: opening
+// one loads and looks up the converter, which costs far more than converting a
+// symbol. The tool runs on one thread.
 iconv_t converter(const char* to, const char* from) {
-    static std::map<std::pair<std::string, std::string>, iconv_t> opened;
+    using Descriptor = std::unique_ptr<void, int (*)(iconv_t)>;
+    static std::map<std::pair<std::string, std::string>, Descriptor> opened;
     const auto key = std::make_pair(std::string(to), std::string(from));
-    const auto found = opened.find(key);
-    if (found != opened.end()) {
-        return found->second;
+    auto found = opened.find(key);
+    if (found == opened.end()) {
+        const iconv_t descriptor = iconv_open(to, from);
+        if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+            return descriptor;
+        }
+        found = opened.emplace(key, Descriptor(descriptor, iconv_close)).first;
     }
-    const iconv_t descriptor = iconv_open(to, from);
-    opened.emplace(key, descriptor);
-    return descriptor;
+    return found->second.get();
 }
 
 // `bytes` converted from `from` to `to`; nothing unless every character converts

@@ -212,8 +212,12 @@ void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view de
     symbols.insert(forms.begin(), forms.end());
 }
 
-// The character set that a rewrite's kept declaration names.
+// The character set that a rewrite's kept declaration names, or empty when the
+// library wrote its own, which names none.
 std::string declaredIn(const std::string& rewritten) {
+    if (rewritten.rfind("<?xml version=\"1.0\"?>\n", 0) == 0) {
+        return std::string();
+    }
     pugi::xml_document declaration;
     const std::string head = rewritten.substr(0, rewritten.find('\n')) + "<x/>";
     declaration.load_buffer(head.data(), head.size(), pugi::parse_default | pugi::parse_declaration,
@@ -358,8 +362,7 @@ std::optional<std::string> checkRun(std::string_view stock,
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
     std::unordered_set<std::string> named = *listed;
-    addOtherForms(named, declaresEncoding(after) ? declaredIn(after) : std::string(),
-                  loaded.encoding == pugi::encoding_latin1);
+    addOtherForms(named, declaredIn(after), loaded.encoding == pugi::encoding_latin1);
     const std::vector<std::size_t> kept = listedPositions(original, named);
     check(allProducts(rewritten) == productsAt(original, kept),
           "exactly the listed products are left, in their order");
