@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "idSet.h"
+#include "listForms.h"
 #include "stockFile.h"
 #include "symbolList.h"
 
@@ -15,11 +16,13 @@ bool trimStockFile() {
     IDList neededIDs;
     IDList unneededIDs;
 
-    readAllIDs(allIDs);
+    const StockEncoding stockEncoding = readAllIDs(allIDs);
     // Without the list every product would count as unlisted; the stock file is
     // then left alone rather than emptied.
     const bool listRead = readNeededIDs(neededIDs);
     if (listRead) {
+        // A line also names a symbol in the other encoding it may have been saved in.
+        appendOtherForms(neededIDs, stockEncoding);
         findUnneededIDs(allIDs, neededIDs, unneededIDs);
     }
     // Only the selection reads these two; giving their memory back before the

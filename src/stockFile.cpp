@@ -190,7 +190,7 @@ bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
 
 }  // namespace
 
-void readAllIDs(IDList& allIDs) {
+StockEncoding readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
     const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
@@ -198,6 +198,7 @@ void readAllIDs(IDList& allIDs) {
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
         allIDs.emplace_back(symbolOf(tool, load, unescaped));
     }
+    return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
 }
 
 void removeUnneededProducts(const IDList& unneededIDs) {

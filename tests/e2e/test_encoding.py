@@ -11,7 +11,10 @@ Usage: test_encoding.py --exe PATH [--host NAME] [unittest arguments]
 """
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -60,12 +63,16 @@ EIGHT_BIT = {
         stock(CP1250,
               b"<product><symbol>A1</symbol><note><![CDATA[caf&#233; \xea]]></note></product>"),
         b"A1\n", [0]),
-    # A character from a reference compares as its UTF-8 bytes.
+    # A character from a reference compares as its UTF-8 bytes; the raw letter is
+    # the same character in the file's own set, which the UTF-8 line also names.
+    # "Ä™1", what the line's bytes read as in windows-1250, written as references,
+    # is another symbol and goes.
     "SymbolWrittenAsReferenceWithUtf8List": (
         stock(CP1250,
               b"<product><symbol>&#281;1</symbol></product>",
-              b"<product><symbol>\xea1</symbol></product>"),
-        "\u01191\n".encode("utf-8"), [0]),
+              b"<product><symbol>\xea1</symbol></product>",
+              b"<product><symbol>&#196;&#8482;1</symbol></product>"),
+        "\u01191\n".encode("utf-8"), [0, 1]),
 }
 
 # name: (stock file, symbol list, count reported, indices of the elements kept)
@@ -295,6 +302,137 @@ class Declared(ToolTestCase):
             b"A1\n", 0)
         self.assertIn(b"<n a=\"&quot;'&lt;&amp;\">&lt;&gt;&amp;'\" &amp;eacute;</n>",
                       result.stock)
+
+
+# The operator's list names ŻÓŁW-1, ŚĄ-2 and KUB-001; the stock file holds them
+# (ŚĄ-2 written as references, which compare as UTF-8) and XYZ, which is unlisted.
+LISTED = ["\u017b\u00d3\u0141W-1", "\u015a\u0104-2", "KUB-001"]
+
+
+def polish_stock(charset):
+    declaration = b'<?xml version="1.0" encoding="%s"?>' % charset.encode("ascii")
+    return stock(declaration,
+                 b"<product><symbol>" + LISTED[0].encode(charset) + b"</symbol></product>",
+                 b"<product><symbol>&#346;&#x104;-2</symbol></product>",
+                 b"<product><symbol>KUB-001</symbol></product>",
+                 b"<product><symbol>XYZ</symbol></product>")
+
+
+def saved_as(lines, encoding):
+    """The list as an editor saves it: CRLF line ends, UTF-16 and "utf-8-sig" with
+    their byte-order mark."""
+    text = "".join(line + "\r\n" for line in lines)
+    if encoding == "utf-16-le":
+        return b"\xff\xfe" + text.encode(encoding)
+    if encoding == "utf-16-be":
+        return b"\xfe\xff" + text.encode(encoding)
+    return text.encode(encoding)
+
+
+def symbols_as_read(document):
+    return [product.findtext("symbol") for product in product_elements(document)]
+
+
+# Where Wine finds a Polish locale that the system may not have installed: built
+# with localedef into a scratch folder and named by LOCPATH (no root needed).
+POLISH_LOCALE = None
+
+
+def polish_environment():
+    """The environment in which Wine's ANSI code page is 1250, or None."""
+    global POLISH_LOCALE
+    if POLISH_LOCALE is None:
+        POLISH_LOCALE = tempfile.mkdtemp(prefix="stock-trim-locale-")
+        subprocess.run(["localedef", "-i", "pl_PL", "-f", "UTF-8",
+                        os.path.join(POLISH_LOCALE, "pl_PL.UTF-8")],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not os.path.isdir(os.path.join(POLISH_LOCALE, "pl_PL.UTF-8")):
+        return None
+    env = dict(os.environ, LANG="pl_PL.UTF-8", LOCPATH=POLISH_LOCALE)
+    env.pop("LC_ALL", None)
+    env.pop("LC_CTYPE", None)
+    return env
+
+
+def tearDownModule():
+    if POLISH_LOCALE is not None:
+        shutil.rmtree(POLISH_LOCALE, ignore_errors=True)
+
+
+class ListEncodings(ToolTestCase):
+    """A list keeps what it names in whichever encoding the operator saved it."""
+
+    def test_eight_bit_stock_with_list_in_any_encoding(self):
+        for charset in ["windows-1250", "ISO-8859-2"]:
+            outputs = set()
+            for encoding in [charset, "utf-8", "utf-8-sig", "utf-16-le", "utf-16-be"]:
+                with self.subTest(stock=charset, list=encoding):
+                    result = self.run_tool(stock=polish_stock(charset),
+                                           symbols=saved_as(LISTED, encoding))
+                    self.assertRun(result, [b"Object to remove: 1", b"END"])
+                    self.assertEqual(symbols_as_read(result.stock), LISTED)
+                    outputs.add(result.stock)
+            self.assertEqual(len(outputs), 1, "the output depends on the list's encoding")
+
+    def test_forms_that_name_other_characters_keep_nothing(self):
+        cases = {
+            # 日本 has no place in windows-1250: the line matches only as it stands,
+            # never as a stand-in such as "??".
+            "CharacterTheStockSetLacks": (
+                "windows-1250", [b"??-1", b"&#x65E5;&#x672C;-1"], "\u65e5\u672c-1",
+                ["\u65e5\u672c-1"]),
+            # Ł is not in windows-1252; a best fit would make it L.
+            "NoBestFit": ("windows-1252", [b"L-1", b"&#321;-1"], "\u0141-1", ["\u0141-1"]),
+            # C5 BB is "Ż" in UTF-8 and "Ĺ»" in windows-1250: the raw bytes as they
+            # stand and the UTF-8 reading keep; "Ĺ»" from references does not.
+            "ValidAsUtf8AndAsWindows1250": (
+                "windows-1250", [b"\xaf-1", b"\xc5\xbb-1", b"&#313;&#187;-1"], "\u017b-1",
+                ["\u017b-1", "\u0139\u00bb-1"]),
+        }
+        for name, (charset, symbols, line, kept) in cases.items():
+            with self.subTest(name):
+                declaration = b'<?xml version="1.0" encoding="%s"?>' % charset.encode()
+                stock_file = stock(declaration, *(b"<product><symbol>" + symbol
+                                                  + b"</symbol></product>"
+                                                  for symbol in symbols))
+                result = self.run_tool(stock=stock_file, symbols=line.encode("utf-8") + b"\n")
+                self.assertRun(result, [b"Object to remove: %d" % (len(symbols) - len(kept)),
+                                        b"END"])
+                self.assertEqual(symbols_as_read(result.stock), kept)
+
+    def test_latin1_stock_with_latin1_or_utf8_list(self):
+        stock_file = stock(b'<?xml version="1.0" encoding="ISO-8859-1"?>',
+                           b"<product><symbol>Caf\xe9</symbol></product>",
+                           b"<product><symbol>XYZ</symbol></product>")
+        for encoding in ["latin-1", "utf-8"]:
+            with self.subTest(encoding):
+                result = self.run_tool(stock=stock_file, symbols=saved_as(["Caf\u00e9"], encoding))
+                self.assertRun(result, [b"Object to remove: 1", b"END"])
+                self.assertEqual(symbols_as_read(result.stock), ["Caf\u00e9"])
+
+    def test_utf8_stock_with_ansi_list(self):
+        """Only Windows has an ANSI code page, and on a Polish one it is
+        windows-1250; elsewhere a line that is not UTF-8 matches only as it stands."""
+        stock_file = stock(b'<?xml version="1.0" encoding="UTF-8"?>',
+                           *(b"<product><symbol>" + symbol.encode("utf-8") + b"</symbol></product>"
+                             for symbol in LISTED))
+        ansi_list = saved_as([LISTED[0], LISTED[2]], "windows-1250")
+        runs = [("native", None, [LISTED[2]])]
+        if isinstance(harness.HOST, harness.WineHost):
+            env = polish_environment()
+            if env is None:
+                self.skipTest("no pl_PL locale could be built for Wine")
+            # Wine's default here is C, whose ANSI code page is windows-1252.
+            runs = [("Wine, Polish", env, [LISTED[0], LISTED[2]]),
+                    ("Wine, default", None, [LISTED[2]])]
+        for name, env, kept in runs:
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=ansi_list, env=env)
+                # The pause prompt comes in the locale's language.
+                self.assertTrue(result.stdout.startswith(
+                    b"Object to remove: %d\nEND\n" % (3 - len(kept))), result.stdout)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(symbols_as_read(result.stock), kept)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 //   byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
+// - a list line beyond ASCII also lists its text in the other encoding it may have
+//   been saved in (from or into the declared 8-bit set; from a declared Latin-1);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
@@ -18,6 +20,9 @@
 
 #include <pugixml.hpp>
 
+#include <iconv.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +41,7 @@
 #include <vector>
 
 #include "byteScan.h"
+#include "charset.h"
 #include "declaration.h"
 #include "run.h"
 
@@ -124,6 +130,89 @@ std::optional<std::unordered_set<std::string>> listedSymbols(std::string text) {
         start = end + 1;
     }
     return symbols;
+}
+
+// `bytes` converted by glibc's iconv; nothing unless every character converts.
+std::optional<std::string> iconvConvert(const std::string& bytes, const char* from,
+                                        const char* to) {
+    const iconv_t descriptor = iconv_open(to, from);
+    check(descriptor != reinterpret_cast<iconv_t>(-1), "iconv knows the table's name");
+    std::string out(4 * bytes.size() + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* next = &out[0];
+    std::size_t outLeft = out.size();
+    const bool converted = iconv(descriptor, &in, &inLeft, &next, &outLeft) == 0 &&
+                           iconv(descriptor, nullptr, nullptr, &next, &outLeft) == 0;
+    iconv_close(descriptor);
+    if (!converted) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// `line` in `to`, from `from`, when that gives the line back on the way back.
+std::optional<std::string> sameText(const std::string& line, const char* from, const char* to) {
+    std::optional<std::string> form = iconvConvert(line, from, to);
+    if (form && iconvConvert(*form, to, from) != line) {
+        return std::nullopt;
+    }
+    return form;
+}
+
+bool validUtf8(const std::string& text) {
+    using Facet = std::codecvt<char32_t, char, std::mbstate_t>;
+    const Facet& facet = std::use_facet<Facet>(std::locale::classic());
+    std::u32string wide(text.size(), U'\0');
+    std::mbstate_t state{};
+    const char* next = nullptr;
+    char32_t* wideNext = nullptr;
+    return facet.in(state, text.data(), text.data() + text.size(), next, &wide[0],
+                    &wide[0] + wide.size(), wideNext) == Facet::ok &&
+           next == text.data() + text.size();
+}
+
+// Adds to `symbols` the other forms of its lines beyond ASCII. `declared` is the
+// 8-bit set a rewrite's declaration names, or empty; on Linux there is no ANSI code
+// page to read a line from.
+void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view declared,
+                   bool latin1) {
+    std::vector<std::string> forms;
+    for (const std::string& line : symbols) {
+        const bool ascii = std::all_of(line.begin(), line.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            continue;
+        }
+        std::optional<std::string> form;
+        if (!declared.empty()) {
+            const std::optional<Charset> charset = charsetNamed(declared);
+            if (charset) {
+                form = validUtf8(line) ? sameText(line, "UTF-8", charset->iconvName)
+                                       : sameText(line, charset->iconvName, "UTF-8");
+            }
+        } else if (latin1 && !validUtf8(line)) {
+            form = sameText(line, "ISO-8859-1", "UTF-8");
+        }
+        if (form) {
+            forms.push_back(*form);
+        }
+    }
+    symbols.insert(forms.begin(), forms.end());
+}
+
+// The character set that a rewrite's kept declaration names, or empty when the
+// library wrote its own, which names none.
+std::string declaredIn(const std::string& rewritten) {
+    if (rewritten.rfind("<?xml version=\"1.0\"?>\n", 0) == 0) {
+        return std::string();
+    }
+    pugi::xml_document declaration;
+    const std::string head = rewritten.substr(0, rewritten.find('\n')) + "<x/>";
+    declaration.load_buffer(head.data(), head.size(), pugi::parse_default | pugi::parse_declaration,
+                            pugi::encoding_utf8);
+    return declaration.first_child().attribute("encoding").value();
 }
 
 std::string printed(const pugi::xml_node& node) {
@@ -344,7 +433,9 @@ std::optional<std::string> checkRun(std::string_view stock,
     check(
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
-    const std::vector<std::size_t> kept = listedPositions(original, *listed);
+    std::unordered_set<std::string> named = *listed;
+    addOtherForms(named, declaredIn(after), loaded.encoding == pugi::encoding_latin1);
+    const std::vector<std::size_t> kept = listedPositions(original, named);
     check(allProducts(rewritten) == productsAt(original, kept),
           "exactly the listed products are left, in their order");
     if (declaresEncoding(after)) {
