@@ -141,13 +141,35 @@ bool isUnneeded(const pugi::xml_node& tool, const IDSet& unneeded, bool escapedB
                         : containsID(unneeded, symbol);
 }
 
+// Removes `node` with everything inside it. The library frees a removed node's
+// subtree recursively, one stack frame per level, which a product nested deeply
+// enough overflows; so the subtree is taken apart from its deepest node up, and the
+// library only ever frees a node without children.
+void removeSubtree(pugi::xml_node node) {
+    pugi::xml_node at = node;
+    for (;;) {
+        while (at.first_child()) {
+            at = at.first_child();
+        }
+        if (at == node) {
+            break;
+        }
+        // The walk goes on down from the parent, so every node is passed a bounded
+        // number of times.
+        pugi::xml_node parent = at.parent();
+        parent.remove_child(at);
+        at = parent;
+    }
+    node.parent().remove_child(node);
+}
+
 void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, bool escapedBytes) {
     pugi::xml_node tool = productIds.first_child();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
         if (isUnneeded(tool, unneeded, escapedBytes)) {
-            tool.parent().remove_child(tool);
+            removeSubtree(tool);
         }
         tool = next;
     }
