@@ -14,6 +14,7 @@
 #include "atomicFile.h"
 #include "byteScan.h"
 #include "eightBit.h"
+#include "fileRoom.h"
 #include "xmlOutput.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
@@ -208,7 +209,9 @@ void removeUnneededProducts(const IDList& unneededIDs) {
     if (load.scan.refersToWhitespace) {
         keepWhitespaceText(doc);
     }
-    if (!saveStockFile(doc, load)) {
+    // A file that cannot fit is not begun: one with a product nested a million levels
+    // deep would be a terabyte of tabs, and the write would fill the disk first.
+    if (indentationSize(doc) > roomForFile(stockFilePath) || !saveStockFile(doc, load)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }

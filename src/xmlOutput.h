@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
@@ -57,3 +58,9 @@ private:
 // StockFileWriter.
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, bool escapedBytes);
+
+// The number of tabs that writeStockDocument puts before the tags of `doc`, one per
+// nesting level on each line: a lower bound of the size of its output. It grows
+// with the square of the nesting depth, so that a product nested deeply enough
+// makes a file that no disk holds.
+std::uintmax_t indentationSize(const pugi::xml_document& doc);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -154,3 +156,35 @@ TEST(Output, CharacterSplitBetweenWritesComesOutWhole) {
 }
 
 }  // namespace
+
+// The fixtures hold no tab of their own, so every tab written is indentation.
+TEST(Output, IndentationSizeCountsEveryTabWritten) {
+    const std::string deep = [] {
+        std::string nested;
+        for (int i = 0; i < 300; ++i) {
+            nested += "<n a='1'>";
+        }
+        nested += "t";
+        for (int i = 0; i < 300; ++i) {
+            nested += "</n><m/>";
+        }
+        return "<r>" + nested + "</r>";
+    }();
+    const std::string documents[] = {
+        "<p/>",
+        "<products><product_list><p><symbol>A1</symbol><q><r/></q></p></product_list></products>",
+        // After text an element or an end tag follows on the same line.
+        "<p>a<q>b</q><![CDATA[c]]><r><s/>d</r>e</p>",
+        "<p><!--c--><?pi x?><q/></p>",
+        deep,
+    };
+    for (const std::string& stock : documents) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(stock.c_str())) << stock;
+        const std::string written =
+            writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", false); });
+        EXPECT_EQ(indentationSize(doc),
+                  static_cast<std::uintmax_t>(std::count(written.begin(), written.end(), '\t')))
+            << written;
+    }
+}

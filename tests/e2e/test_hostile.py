@@ -16,7 +16,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import LIST_MESSAGE, LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import END, READ_FAILED, check_lists_refused, products, removing, saved  # noqa: E402
+from test_run import (END, READ_FAILED, WRITE_FAILED, check_lists_refused,  # noqa: E402
+                      file_size_limit, products, removing, saved)
 
 CHUNK = 1 << 20
 
@@ -31,6 +32,11 @@ def nested(depth, symbol):
     """A product holding `depth` nested elements."""
     return (b"<products><product_list><p><symbol>" + symbol + b"</symbol>" + b"<n>" * depth
             + b"</n>" * depth + b"</p></product_list></products>")
+
+
+def very_deep():
+    """A depth that no stack of one frame per level survives; Wine is slower."""
+    return 1000000 if harness.HOST.posix else 300000
 
 
 def nested_saved(depth):
@@ -80,12 +86,73 @@ class HostileInput(ToolTestCase):
                 self.assertEqual(result.stock, saved(b"A1"))
 
     def test_deeply_nested_product_removed(self):
-        stock = nested(20000, b"B2")[:-len(b"</product_list></products>")] + \
-            b"<p><symbol>A1</symbol></p></product_list></products>"
-        result = self.run_tool(stock=stock, symbols=b"A1\n")
-        self.assertRun(result, [removing(1), END])
-        self.assertEqual(result.stock, saved(b"A1").replace(b"<product>", b"<p>")
-                         .replace(b"</product>", b"</p>"))
+        for depth in (20000, very_deep()):
+            with self.subTest(depth=depth):
+                stock = nested(depth, b"B2")[:-len(b"</product_list></products>")] + \
+                    b"<p><symbol>A1</symbol></p></product_list></products>"
+                result = self.run_tool(stock=stock, symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"A1").replace(b"<product>", b"<p>")
+                                 .replace(b"</product>", b"</p>"))
+
+    def test_deeply_nested_product_kept_that_no_disk_holds(self):
+        # Its saved form has a tab per level on every line: about depth ** 2 bytes, a
+        # terabyte at a million levels. The run refuses it before writing anything.
+        depth = very_deep()
+        stock = nested(depth, b"A1")
+        # name: (preexec function, or None; the size of a file system mounted on the
+        # folder in MiB, or None)
+        cases = {"FileSizeLimit": (file_size_limit(1 << 30), None), "FreeSpace": (None, 64)}
+        for name, (preexec, mount_size) in cases.items():
+            with self.subTest(name):
+                if preexec is not None and not harness.HOST.posix:
+                    self.skipTest("no file-size limit on Windows")
+                if mount_size is not None:
+                    self.mount_small_file_system(mount_size)
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, b"A1\n")
+                result, written = self.run_counting_writes(preexec)
+                self.assertRun(result, [removing(0), WRITE_FAILED, END])
+                self.assertUnchanged(result, stock)
+                if written is not None:
+                    self.assertLess(written, 1 << 20)
+
+    def mount_small_file_system(self, size):
+        """Mounts a file system of `size` MiB on the folder, for this test only."""
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % size, "tmpfs",
+                               self.folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a file system: %s" % done.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+
+    def run_counting_writes(self, preexec_fn):
+        """Runs the tool on the files in place; returns its Result and the number of
+        bytes it wrote (None where the system does not tell), read while it waits."""
+        tool = subprocess.Popen(harness.HOST.command(), cwd=self.work, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=preexec_fn)
+        try:
+            prompt = harness.HOST.pause_prompt.rstrip(b"\n")
+            out = b""
+            while not out.rstrip(b"\r\n").endswith(prompt):
+                chunk = os.read(tool.stdout.fileno(), 4096)
+                self.assertTrue(chunk, out)
+                out += chunk
+            written = None
+            if harness.HOST.posix:
+                with open("/proc/%d/io" % tool.pid) as io:
+                    written = int(dict(line.split(": ") for line in io)["wchar"])
+            rest, err = tool.communicate(b"", timeout=300)
+        finally:
+            if tool.poll() is None:
+                tool.kill()
+                tool.wait()
+        stock_path = self.path(STOCK_NAME)
+        with open(stock_path, "rb") as f:
+            after = f.read()
+        return harness.Result(tool.returncode, harness.HOST.console(out + rest),
+                              harness.HOST.console(err), after,
+                              sorted(os.listdir(self.folder))), written
 
     def test_deep_nesting_saved_byte_for_byte(self):
         # The saved file grows with the square of the depth: about 400 MB here.
