@@ -182,6 +182,72 @@ class HostileInput(ToolTestCase):
         return harness.Result(done.returncode, harness.HOST.console(done.stdout),
                               harness.HOST.console(done.stderr))
 
+    def test_out_of_memory_keeps_the_file(self):
+        # The run is given ever more address space, from just enough to start it to
+        # enough for the whole run. Long symbols make the lists and the sets large
+        # beside the loaded document, so that some limits let the load through and
+        # stop the run in them.
+        if not harness.HOST.posix:
+            self.skipTest("needs an address-space limit")
+        with open(harness.HOST.exe, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer reserves more address space than the limit")
+        start = self.least_address_space()
+        symbols = [b"%07d" % i * 150 for i in range(4000)]
+        stock = products(*symbols)
+        listed = symbols[::2]
+        self.put(LIST_NAME, b"\n".join(listed))
+        removed = removing(len(symbols) - len(listed))
+        # name: (lines before "END", or None for a run that rewrote the file)
+        outcomes = {"NoLoadNoList": [READ_FAILED, READ_FAILED],
+                    "NoLoad": [READ_FAILED, removing(0), READ_FAILED],
+                    "NoLists": [READ_FAILED], "NoSecondLoad": [removed, READ_FAILED],
+                    "NoRewrite": [removed, WRITE_FAILED], "Done": None}
+        seen = []  # the outcomes met, each once per run of limits giving it
+        outcome = None
+        mib = 1 << 20
+        for limit in range(start, 400 * mib, mib // 4):
+            self.put(STOCK_NAME, stock)
+            done = self.run_limited(limit)
+            with self.subTest(limit=limit):
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stderr, b"")
+                ending = END + b"\n" + harness.HOST.pause_prompt
+                self.assertTrue(done.stdout.endswith(ending), done.stdout)
+                lines = done.stdout[:-len(ending)].split(b"\n")[:-1]
+                with open(self.path(STOCK_NAME), "rb") as f:
+                    after = f.read()
+                outcome = [name for name, before in outcomes.items()
+                           if lines == (before or [removed])]
+                self.assertEqual(len(outcome), 1, done.stdout)
+                self.assertEqual(after, saved(*listed) if outcome == ["Done"] else stock)
+                self.assertEqual(sorted(os.listdir(self.folder)),
+                                 sorted([LIST_NAME, STOCK_NAME]))
+            outcome = outcome[0] if len(outcome) == 1 else "Unexpected"
+            if not seen or seen[-1] != outcome:
+                seen.append(outcome)
+            if outcome == "Done":
+                break
+        print("\nin the order of growing limits: %s" % seen, file=sys.stderr)
+        self.assertIn("NoLists", seen)
+        self.assertEqual(seen[-1], "Done")
+
+    def run_limited(self, address_space):
+        return subprocess.run(["prlimit", "--as=%d" % address_space, *harness.HOST.command()],
+                              cwd=self.work, input=b"", stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+
+    def least_address_space(self):
+        """The least address space, in steps of 64 KiB, in which the tool runs through
+        without any file; with less, the loader or the C++ runtime itself fails (an
+        exception that the runtime has no memory for ends the process)."""
+        for limit in range(1 << 20, 64 << 20, 1 << 16):
+            done = self.run_limited(limit)
+            if done.returncode == 0 and done.stdout.endswith(END + b"\n" +
+                                                             harness.HOST.pause_prompt):
+                return limit
+        self.fail("the tool does not run in 64 MiB")
+
     def test_large_and_odd_symbol_lists(self):
         stock = products(b"A1", b"B2", b"C3")
         million = b"".join(b"S%07d\r\n" % i for i in range(1000000)) + b"B2\r\n"
