@@ -34,6 +34,10 @@ def nested(depth, symbol):
             + b"</n>" * depth + b"</p></product_list></products>")
 
 
+# A UTF-16 list of 160 KiB, more than any buffer for short strings holds.
+LONG_UTF16 = b"\xff\xfe" + ("S\n" * 40000).encode("utf-16-le")
+
+
 def very_deep():
     """A depth that no stack of one frame per level survives; Wine is slower."""
     return 1000000 if harness.HOST.posix else 300000
@@ -259,6 +263,8 @@ class HostileInput(ToolTestCase):
             # unreadable.
             "BinaryJunk": (junk(CHUNK, 3).translate(None, b"\x1a\0") + b"\nA1\n", [b"A1"]),
             "Utf16MillionLines": (b"\xff\xfe" + million.decode().encode("utf-16-le"), [b"B2"]),
+            "Utf16EndsInSurrogatePair": (LONG_UTF16 + "B2\n\U0001F600".encode("utf-16-le"),
+                                         [b"B2"]),
         }
         for name, (symbols, kept) in cases.items():
             with self.subTest(name):
@@ -273,6 +279,11 @@ class HostileInput(ToolTestCase):
             "NulBytes": b"A\0" + b"1\n\0\nC3\0\nB2\n",
             "BinaryJunk": junk(CHUNK, 3).replace(b"\x1a", b"") + b"\nA1\n",
             "Utf16MarkThenJunk": b"\xff\xfe" + junk(CHUNK, 4),
+            # Longer than any buffer of 64 KiB, and ending in half a surrogate pair.
+            "Utf16EndsInHighSurrogate": LONG_UTF16 + "A1\n".encode("utf-16-le") + b"\x3d\xd8",
+            "Utf16BigEndianEndsInHighSurrogate": b"\xfe\xff"
+            + ("S\n" * 40000 + "A1\n").encode("utf-16-be") + b"\xd8\x3d",
+            "Utf16EndsInLowSurrogate": LONG_UTF16 + "A1\n".encode("utf-16-le") + b"\x00\xdc",
         }
         check_lists_refused(self, stock, cases)
 
