@@ -15,8 +15,8 @@ std::uintmax_t roomForFile(const char* path) {
     if (statvfs(path, &fileSystem) == 0) {
         const std::uintmax_t blocks = fileSystem.f_bfree;
         const std::uintmax_t blockSize = fileSystem.f_frsize;
-        room = blockSize != 0 && blocks > UINTMAX_MAX / blockSize ? UINTMAX_MAX
-                                                                  : blocks * blockSize;
+        room =
+            blockSize != 0 && blocks > UINTMAX_MAX / blockSize ? UINTMAX_MAX : blocks * blockSize;
     }
     struct rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
