@@ -10,5 +10,7 @@ void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unne
 // symbol list; the unlisted symbols are selected and their number is reported as
 // "Object to remove: N"; those products are removed and the stock file is saved;
 // "END" follows. Without the symbol list nothing is selected and the stock file is
-// left alone. Returns whether the symbol list was read.
+// left alone. When memory runs out, "Cannot read xml file" (or "Cannot write xml
+// file" once the rewrite has begun) takes the place of the steps still to come, and
+// the stock file is as it was. Returns whether the symbol list was read.
 bool trimStockFile();

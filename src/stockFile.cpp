@@ -15,6 +15,7 @@
 #include "byteScan.h"
 #include "declaration.h"
 #include "eightBit.h"
+#include "fileRoom.h"
 #include "idSet.h"
 #include "xmlOutput.h"
 
@@ -159,6 +160,28 @@ std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
     return unescaped;
 }
 
+// Removes `node` with everything inside it. The library frees a removed node's
+// subtree recursively, one stack frame per level, which a product nested deeply
+// enough overflows; so the subtree is taken apart from its deepest node up, and the
+// library only ever frees a node without children.
+void removeSubtree(pugi::xml_node node) {
+    pugi::xml_node at = node;
+    for (;;) {
+        while (at.first_child()) {
+            at = at.first_child();
+        }
+        if (at == node) {
+            break;
+        }
+        // The walk goes on down from the parent, so every node is passed a bounded
+        // number of times.
+        pugi::xml_node parent = at.parent();
+        parent.remove_child(at);
+        at = parent;
+    }
+    node.parent().remove_child(node);
+}
+
 void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const StockLoad& load) {
     std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
@@ -166,7 +189,7 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const Stoc
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
         if (containsID(unneeded, symbolOf(tool, load, unescaped))) {
-            tool.parent().remove_child(tool);
+            removeSubtree(tool);
         }
         tool = next;
     }
@@ -213,10 +236,13 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         return;
     }
     removeProducts(productList(doc), *makeIDSet(unneededIDs), load);
-    if (load.scan.refersToWhitespace) {
-        keepWhitespaceText(doc);
+    if (load.scan.refersToWhitespace && !keepWhitespaceText(doc)) {
+        std::cout << "Cannot write xml file" << std::endl;
+        return;
     }
-    if (!saveStockFile(doc, load)) {
+    // A file that cannot fit is not begun: one with a product nested a million levels
+    // deep would be a terabyte of tabs, and the write would fill the disk first.
+    if (indentationSize(doc) > roomForFile(stockFilePath) || !saveStockFile(doc, load)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }

@@ -33,6 +33,38 @@ public:
     std::vector<pugi::xml_node> found;
 };
 
+bool isText(const pugi::xml_node& node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// Adds up the tabs of indentation that the library's tab-indented save writes. An
+// element starts a line indented by its depth unless it follows text, which it is
+// then written right after; its end tag does so too when it has children and the
+// last of them is not text. The walk is the library's, without recursion.
+class IndentationCounter : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() != pugi::node_element) {
+            return true;
+        }
+        const auto level = static_cast<std::uintmax_t>(depth());
+        if (!isText(node.previous_sibling())) {
+            add(level);
+        }
+        if (node.first_child() && !isText(node.last_child())) {
+            add(level);
+        }
+        return true;
+    }
+
+    std::uintmax_t tabs = 0;
+
+private:
+    void add(std::uintmax_t level) {
+        tabs = tabs > UINTMAX_MAX - level ? UINTMAX_MAX : tabs + level;
+    }
+};
+
 // The number of bytes of the character that starts with `lead`, as the library's
 // UTF-8 encoder writes it; 1 for a byte that cannot start one.
 std::size_t characterLength(unsigned char lead) {
@@ -155,14 +187,20 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
     return next;
 }
 
-void keepWhitespaceText(pugi::xml_node root) {
+bool keepWhitespaceText(pugi::xml_node root) {
     WhitespaceTextFinder finder;
     root.traverse(finder);
     for (pugi::xml_node text : finder.found) {
         pugi::xml_node parent = text.parent();
-        parent.insert_child_before(pugi::node_cdata, text).set_value(text.value());
+        // The library reports memory running out by a null node or a false result;
+        // the text must then stay, and the document must not be saved.
+        pugi::xml_node section = parent.insert_child_before(pugi::node_cdata, text);
+        if (!section.set_value(text.value())) {
+            return false;
+        }
         parent.remove_child(text);
     }
+    return true;
 }
 
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
@@ -186,4 +224,12 @@ void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
     StockFileWriter writer(out, escapedBytes);
     doc.save(writer, "\t", flags, pugi::encoding_auto);
     writer.finish();
+}
+
+std::uintmax_t indentationSize(const pugi::xml_document& doc) {
+    IndentationCounter counter;
+    // The walker's interface takes a node it may change; this one does not.
+    pugi::xml_node root = doc;
+    root.traverse(counter);
+    return counter.tabs;
 }

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NullCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
                       NullCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
                       NullCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
+                      NullCase{"HexDigitF", "<a>&#xf00000000;&#xF00000000;</a>", true},
+                      NullCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
                       NullCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
                       NullCase{"NoDigits", "<a>&#;&#x;</a>", false},
                       NullCase{"NoSemicolon", "<a>&#0 </a>", false},
@@ -40,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NullCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
                       NullCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
                       NullCase{"NulByteInText", "<a>x\0y</a>"s, true},
+                      NullCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
+                      NullCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
                       NullCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
     [](const ::testing::TestParamInfo<NullCase>& info) { return std::string(info.param.name); });
 

@@ -27,6 +27,24 @@ TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
     EXPECT_FALSE(containsID(*makeIDSet({}), ""));
 }
 
+// 16 and 32 entries are where the number of slots doubles; a table allowed to fill
+// up would look for a free slot for ever on a symbol it does not hold.
+TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
+    for (const int size : {16, 32}) {
+        IDList list;
+        for (int i = 0; i < size; ++i) {
+            list.push_back("S" + std::to_string(i));
+        }
+        const IDSetPtr set = makeIDSet(list);
+        for (int i = 0; i < 2 * size; ++i) {
+            EXPECT_EQ(containsID(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
+        }
+        IDList missing;
+        appendMissing(*set, {"S0", "X1", "S1", "X2"}, missing);
+        EXPECT_EQ(missing, (IDList{"X1", "X2"})) << size;
+    }
+}
+
 // Two symbols of the same length whose hashes agree in the slot position and the tag:
 // only their bytes tell them apart.
 TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {

@@ -598,12 +598,26 @@ class FinalWait(ToolTestCase):
                 self.assertEqual(tool.returncode, -number)
                 self.assertEqual(termios.tcgetattr(slave), before)
 
+    def test_signal_ignored_at_the_start_stays_ignored_during_the_wait(self):
+        # As under nohup: the hang-up is ignored, and the wait goes on until a key.
+        tool, master, slave, before, out = self.start_on_terminal(ignored=signal.SIGHUP)
+        tool.send_signal(signal.SIGHUP)
+        time.sleep(0.3)
+        self.assertIsNone(tool.poll(), "the tool ended on an ignored SIGHUP")
+        os.write(master, b"x")
+        rest, err = tool.communicate(timeout=10)
+        self.assertEqual(out + rest, self.OUTPUT + b"\n")
+        self.assertEqual(err, b"")
+        self.assertEqual(tool.returncode, 0)
+        self.assertEqual(termios.tcgetattr(slave), before)
+
     OUTPUT = b"Object to remove: 0\nEND\nPress any key to continue . . . "
 
-    def start_on_terminal(self):
+    def start_on_terminal(self, ignored=None):
         """Starts the tool with a pty as its input and waits for its prompt. Returns the
         process, both ends of the pty, the terminal's settings before the run and the
-        output so far. The signals that end a process are at their default."""
+        output so far. The signals that end a process are at their default, but for
+        `ignored`, which the tool starts with ignored."""
         self.put(STOCK_NAME, products(b"A1"))
         self.put(LIST_NAME, b"A1\n")
         master, slave = pty.openpty()
@@ -613,7 +627,7 @@ class FinalWait(ToolTestCase):
 
         def default_signals():
             for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-                signal.signal(number, signal.SIG_DFL)
+                signal.signal(number, signal.SIG_IGN if number == ignored else signal.SIG_DFL)
         tool = subprocess.Popen(harness.HOST.command(), cwd=self.work, stdin=slave,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 preexec_fn=default_signals)
