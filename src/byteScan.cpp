@@ -110,7 +110,7 @@ Scanner::Scanner(std::string_view bytes, pugi::xml_encoding encoding)
 
 ByteScan Scanner::run() {
     std::size_t at = 0;
-    while (!found_.hidesContentAfterNull) {
+    while (!found_.hidesContentAfterNul) {
         at = nextInText(at);
         if (at >= units_.count) {
             break;
@@ -208,7 +208,7 @@ std::size_t Scanner::reference(std::size_t at) {
 }
 
 void Scanner::characterReference(std::uint32_t value) {
-    found_.hidesContentAfterNull = found_.hidesContentAfterNull || value == 0;
+    found_.hidesContentAfterNul = found_.hidesContentAfterNul || value == 0;
     found_.refersToWhitespace =
         found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
 }
@@ -248,7 +248,7 @@ std::size_t Scanner::markup(std::size_t at) {
 // its references are decoded.
 std::size_t Scanner::tag(std::size_t at) {
     std::uint32_t quote = 0;
-    while (at < units_.count && !found_.hidesContentAfterNull) {
+    while (at < units_.count && !found_.hidesContentAfterNul) {
         if (units_.width == 1) {
             at = nextInTag(at, quote);
             if (at >= units_.count) {
@@ -348,11 +348,11 @@ std::size_t Scanner::ignoreSection(std::size_t at) const {
 
 // A NUL unit ends the document for the library; only NULs and whitespace may follow.
 void Scanner::checkAfterNul(std::size_t total) {
-    for (std::size_t at = units_.count; at < total && !found_.hidesContentAfterNull; ++at) {
+    for (std::size_t at = units_.count; at < total && !found_.hidesContentAfterNul; ++at) {
         const std::uint32_t unit = units_.width == 1
                                        ? static_cast<unsigned char>(units_.bytes[at])
                                        : codeUnitAt(units_.bytes, at, units_.encoding);
-        found_.hidesContentAfterNull = unit != 0 && !isSpace(unit);
+        found_.hidesContentAfterNul = unit != 0 && !isSpace(unit);
     }
 }
 

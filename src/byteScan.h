@@ -15,7 +15,7 @@ struct ByteScan {
     // The XML library ends a text where it meets a NUL character, so whatever
     // follows one in the same text (or, for a NUL byte, in the whole file) would be
     // lost by a rewrite.
-    bool hidesContentAfterNull = false;
+    bool hidesContentAfterNul = false;
     // A character reference to a space, tab or line feed: the next load would drop
     // a text made of such characters only, unless it is written in another form.
     bool refersToWhitespace = false;

@@ -201,7 +201,7 @@ void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const Stoc
 // the escape bytes of a character set that switches with them as references.
 bool losesContent(const StockLoad& load) {
     const bool declaresEntities = load.scan.doctypeBegin != ByteScan::none;
-    return load.scan.hidesContentAfterNull || (declaresEntities && load.scan.refersToEntity) ||
+    return load.scan.hidesContentAfterNul || (declaresEntities && load.scan.refersToEntity) ||
            load.losesDeclaration || namesEscapeSequenceEncoding(load.declaration);
 }
 

@@ -8,46 +8,46 @@ namespace {
 
 using namespace std::string_literals;
 
-struct NullCase {
+struct NulCase {
     const char* name;
     std::string bytes;
     bool hides;
 };
 
 bool hides(const std::string& bytes, pugi::xml_encoding encoding) {
-    return scanStockBytes(bytes, encoding).hidesContentAfterNull;
+    return scanStockBytes(bytes, encoding).hidesContentAfterNul;
 }
 
-class NullScan : public ::testing::TestWithParam<NullCase> {};
+class NulScan : public ::testing::TestWithParam<NulCase> {};
 
-TEST_P(NullScan, FindsWhatWouldEndATextEarly) {
+TEST_P(NulScan, FindsWhatWouldEndATextEarly) {
     EXPECT_EQ(hides(GetParam().bytes, pugi::encoding_utf8), GetParam().hides);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    References, NullScan,
-    ::testing::Values(NullCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
-                      NullCase{"Decimal", "<a>x&#0;y</a>", true},
-                      NullCase{"LeadingZeros", "<a b='&#0000;'/>", true},
-                      NullCase{"Hex", "<a>&#x00;</a>", true},
-                      NullCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
-                      NullCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
-                      NullCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
-                      NullCase{"HexDigitF", "<a>&#xf00000000;&#xF00000000;</a>", true},
-                      NullCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
-                      NullCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
-                      NullCase{"NoDigits", "<a>&#;&#x;</a>", false},
-                      NullCase{"NoSemicolon", "<a>&#0 </a>", false},
-                      NullCase{"Restarted", "<a>&#1&#0;</a>", true},
-                      NullCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
-                      NullCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
-                      NullCase{"NulByteInText", "<a>x\0y</a>"s, true},
-                      NullCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
-                      NullCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
-                      NullCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
-    [](const ::testing::TestParamInfo<NullCase>& info) { return std::string(info.param.name); });
+    References, NulScan,
+    ::testing::Values(NulCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
+                      NulCase{"Decimal", "<a>x&#0;y</a>", true},
+                      NulCase{"LeadingZeros", "<a b='&#0000;'/>", true},
+                      NulCase{"Hex", "<a>&#x00;</a>", true},
+                      NulCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
+                      NulCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
+                      NulCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
+                      NulCase{"HexDigitF", "<a>&#xf00000000;&#xF00000000;</a>", true},
+                      NulCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
+                      NulCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
+                      NulCase{"NoDigits", "<a>&#;&#x;</a>", false},
+                      NulCase{"NoSemicolon", "<a>&#0 </a>", false},
+                      NulCase{"Restarted", "<a>&#1&#0;</a>", true},
+                      NulCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
+                      NulCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
+                      NulCase{"NulByteInText", "<a>x\0y</a>"s, true},
+                      NulCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
+                      NulCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
+                      NulCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
+    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
 
-TEST(NullScanUnits, ReadsUtf16AndUtf32CodeUnits) {
+TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
     const std::string reference =
         "<\0a\0>\0&\0#\0"
         "0\0;\0<\0/\0a\0>\0"s;
@@ -110,7 +110,7 @@ class Skipped : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(Skipped, HoldsNoReference) {
     const ByteScan scan = scanStockBytes(GetParam().bytes, pugi::encoding_utf8);
-    EXPECT_FALSE(scan.hidesContentAfterNull);
+    EXPECT_FALSE(scan.hidesContentAfterNul);
     EXPECT_FALSE(scan.refersToEntity);
     EXPECT_EQ(scan.refersToWhitespace, GetParam().looksAgain);
 }
@@ -140,13 +140,13 @@ TEST(Skipped, UnitsOfUtf16) {
         bytes += c;
         bytes += '\0';
     }
-    EXPECT_TRUE(scanStockBytes(bytes, pugi::encoding_utf16_le).hidesContentAfterNull);
+    EXPECT_TRUE(scanStockBytes(bytes, pugi::encoding_utf16_le).hidesContentAfterNul);
     EXPECT_FALSE(scanStockBytes(bytes.substr(0, bytes.size() - 18), pugi::encoding_utf16_le)
-                     .hidesContentAfterNull);
+                     .hidesContentAfterNul);
 }
 
 TEST(Skipped, NulByteEndsTheFileEvenInAComment) {
-    EXPECT_TRUE(scanStockBytes("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNull);
+    EXPECT_TRUE(scanStockBytes("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNul);
 }
 
 struct EntityCase {

@@ -5,8 +5,8 @@
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
 // - otherwise, and when the rewrite must refuse (hidden content after a NUL, a
-//   reference to a declared entity, a declaration it would lose), the stock file is
-//   byte for byte what it was;
+//   reference to a declared entity, a declaration it would lose, a character set
+//   switched by escape sequences), the stock file is byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
 // - a list line beyond ASCII also lists its text in the other encoding it may have
@@ -303,9 +303,11 @@ void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
 bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
     const ByteScan scan = scanStockBytes(stock, loaded.encoding);
     const bool declaredEntity = scan.doctypeBegin != ByteScan::none && scan.refersToEntity;
-    const bool lostDeclaration = loaded.encoding == pugi::encoding_utf8 &&
-                                 losesDeclaredEncoding(stock, declarationToKeep(stock), scan);
-    return scan.hidesContentAfterNull || declaredEntity || lostDeclaration;
+    const std::string kept = declarationToKeep(stock);
+    const bool lostDeclaration =
+        loaded.encoding == pugi::encoding_utf8 && losesDeclaredEncoding(stock, kept, scan);
+    return scan.hidesContentAfterNul || declaredEntity || lostDeclaration ||
+           namesEscapeSequenceEncoding(kept);
 }
 
 // The value of the first document type declaration among the top-level nodes, as the
