@@ -8,14 +8,18 @@ UTF-8, about 330 bytes per product. A few symbols occur twice in stock. The list
 keeps about half of the products, in an order of its own, and holds some symbols
 that are not in stock, also with CRLF line ends.
 
-Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all]
-With --keep-all the list holds every stock symbol, so a run removes nothing.
+Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all] [--polish]
+With --keep-all the list holds every stock symbol, so a run removes nothing. With
+--polish the symbols have Polish letters and the stock file is in windows-1250
+(the characters it lacks written as references), while the list stays in UTF-8,
+as Notepad saves it: every line of the list then matches in its other form.
 """
 
 import argparse
 import random
 
 PREFIXES = ["QS", "WK", "ST", "EL", "NR", "BH", "KL", "MT"]
+POLISH_PREFIXES = ["ŻÓŁ", "ĄĘ", "ŚĆ", "ŹŃ", "ŁÓD", "GĘŚ", "ŻUK", "ĆMA"]
 UNITS = ["szt.", "kpl.", "op.", "m", "kg"]
 CURRENCIES = ["PLN", "EUR"]
 WAREHOUSES = ["Kraków", "Łódź", "Gdańsk", "Poznań", "Wrocław"]
@@ -43,8 +47,8 @@ NOTES = [
 CATEGORIES = ["narzędzia", "elektryka", "ogród", "chemia", "BHP"]
 
 
-def symbol_of(number):
-    return "%s-%07d" % (PREFIXES[number % len(PREFIXES)], number)
+def symbol_of(number, prefixes=PREFIXES):
+    return "%s-%07d" % (prefixes[number % len(prefixes)], number)
 
 
 def product_lines(rng, index, symbol):
@@ -83,19 +87,22 @@ def main():
     parser.add_argument("--stock", required=True)
     parser.add_argument("--list", required=True)
     parser.add_argument("--keep-all", action="store_true")
+    parser.add_argument("--polish", action="store_true")
     args = parser.parse_args()
+    prefixes = POLISH_PREFIXES if args.polish else PREFIXES
+    charset = "windows-1250" if args.polish else "UTF-8"
 
     count = args.products
     rng = random.Random(args.seed)
     numbers = rng.sample(range(10 * count + 1000), count)
-    symbols = [symbol_of(n) for n in numbers]
+    symbols = [symbol_of(n, prefixes) for n in numbers]
     # About one product in five hundred shares its symbol with an earlier one.
     for index in range(1, count):
         if rng.random() < 0.002:
             symbols[index] = symbols[rng.randrange(index)]
 
-    with open(args.stock, "w", encoding="utf-8", newline="") as out:
-        out.write('<?xml version="1.0" encoding="UTF-8"?>\r\n')
+    with open(args.stock, "w", encoding=charset, errors="xmlcharrefreplace", newline="") as out:
+        out.write('<?xml version="1.0" encoding="%s"?>\r\n' % charset)
         out.write("<!-- Eksport stanów magazynowych, seria %d -->\r\n" % args.seed)
         out.write('<products source="Quelso" version="2.4">\r\n')
         out.write('\t<header date="2024-03-01" author="Zażółć Gęślą">Stany &amp; ceny</header>\r\n')
@@ -116,7 +123,8 @@ def main():
         listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5]
         # Symbols sold out and gone from stock, still on the operator's list.
         absent = count // 20 + 1
-        listed += [symbol_of(n) for n in range(10 * count + 1000, 10 * count + 1000 + absent)]
+        listed += [symbol_of(n, prefixes)
+                   for n in range(10 * count + 1000, 10 * count + 1000 + absent)]
     rng.shuffle(listed)
     with open(args.list, "w", encoding="utf-8", newline="") as out:
         out.write("".join(s + "\r\n" for s in listed))

@@ -1,9 +1,17 @@
-// The POSIX steps of the safe replace.
+// The POSIX steps of the safe replace, as Linux offers them: the new content goes to
+// an unnamed file in the stock file's folder (O_TMPFILE), so that a run killed while
+// writing leaves nothing behind, and it gets a name only just before the rename.
+// Where the file system refuses unnamed files, a named one is created instead.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "atomicFile.h"
@@ -12,6 +20,19 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The extended attribute in which Linux keeps a file's access ACL, in the form
+// that the kernel reads back from any file of the same file system.
+const char accessAclName[] = "system.posix_acl_access";
+
+// What the new file must keep of the old one besides its content.
+struct FileRules {
+    struct stat info {};
+    bool hasAcl = false;
+    std::string acl;
+};
+
+enum class Attempt { replaced, failed, unnamedUnavailable };
 
 bool resolveTarget(const std::string& path, fs::path& target) {
     std::error_code error;
@@ -23,30 +44,167 @@ bool userMayWrite(const fs::path& target) {
     return access(target.c_str(), W_OK) == 0;
 }
 
-// Opens a file that did not exist before, never through a link, and gives it the
-// owner, group and permission bits of `target` as far as it may; -1 on failure.
-int createExclusive(const fs::path& name, const fs::path& target) {
-    struct stat info {};
-    if (stat(target.c_str(), &info) != 0) {
-        return -1;
-    }
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// A file system without a place for modes, owners or ACLs (FAT through FUSE, for
+// one) answers so; the new file then goes without them, as cp and mv do there.
+// ENOTSUP is EOPNOTSUPP on Linux.
+bool cannotStore(int error) {
+    return error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// False for a folder in which files may be created but neither renamed nor removed
+// (chattr +a): the replace would fail at the rename and could not take its
+// temporary file away. A folder that cannot be asked is taken as it comes.
+bool folderAllowsReplace(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        return true;
+    }
+    int flags = 0;
+    const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    close(fd);
+    return !known || (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+bool readAcl(const fs::path& target, FileRules& rules) {
+    // The ACL may grow between the two calls; then its size is asked again.
+    for (;;) {
+        const ssize_t size = getxattr(target.c_str(), accessAclName, nullptr, 0);
+        if (size < 0) {
+            return errno == ENODATA || cannotStore(errno);
+        }
+        rules.acl.resize(static_cast<std::size_t>(size));
+        const ssize_t got =
+            getxattr(target.c_str(), accessAclName, rules.acl.data(), rules.acl.size());
+        if (got >= 0) {
+            rules.acl.resize(static_cast<std::size_t>(got));
+            rules.hasAcl = true;
+            return true;
+        }
+        if (errno != ERANGE) {
+            return false;
+        }
+    }
+}
+
+bool readRules(const fs::path& target, FileRules& rules) {
+    return stat(target.c_str(), &rules.info) == 0 && readAcl(target, rules);
+}
+
+// Only root may give a file away. Anyone else who rewrites the file of another user
+// keeps at least its group, if they are a member of it, so that the group does not
+// lose the file. False when neither could be kept.
+bool keepOwnerOrGroup(int fd, const struct stat& info) {
+    return fchown(fd, info.st_uid, info.st_gid) == 0 ||
+           fchown(fd, static_cast<uid_t>(-1), info.st_gid) == 0;
+}
+
+// The old file's access ACL, or none where it had none: a default ACL of the folder
+// may have given the new file one of its own.
+bool keepAcl(int fd, const FileRules& rules) {
+    if (rules.hasAcl) {
+        // The file system stores ACLs, as the old file shows: a refusal is a failure,
+        // since the mode alone would open the file wider.
+        return fsetxattr(fd, accessAclName, rules.acl.data(), rules.acl.size(), 0) == 0;
+    }
+    return fremovexattr(fd, accessAclName) == 0 || errno == ENODATA || cannotStore(errno);
+}
+
+// Gives the new file, created private to the user, the old one's rules. The ACL
+// comes before the mode: the mode alone would open the file to the owning group as
+// far as the ACL's mask allows the named users, which is wider than the old rules.
+bool giveRules(int fd, const FileRules& rules) {
+    // Keeping the owner is best effort: where it may not be kept, the new file is
+    // the user's own, with the old mode and ACL.
+    keepOwnerOrGroup(fd, rules.info);
+    return keepAcl(fd, rules) &&
+           (fchmod(fd, rules.info.st_mode & 07777) == 0 || cannotStore(errno));
+}
+
+// Gives the unnamed file `fd` the name `name`: through /proc, or where /proc is
+// missing through the descriptor itself, which needs CAP_DAC_READ_SEARCH.
+int linkUnnamed(int fd, const fs::path& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT) {
         return -1;
     }
-    // Only root may give the file away. Anyone else who rewrites a file of another
-    // user keeps at least its group, if they are a member of it, so that the group
-    // does not lose the file; keeping either is best effort.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0 &&
-        fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
-        // The new file keeps the user's own group.
+    return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+}
+
+// Closes the written file and renames `temporary` over `target`; on failure removes
+// `temporary`, so that the old file stays with nothing beside it.
+bool closeAndRename(std::FILE* stream, const fs::path& temporary, const fs::path& target) {
+    if (std::fclose(stream) != 0 || !renameOver(temporary, target)) {
+        unlink(temporary.c_str());
+        return false;
     }
-    if (fchmod(fd, info.st_mode & 07777) != 0) {
+    syncFolder(target.parent_path());
+    return true;
+}
+
+Attempt replaceThroughUnnamedFile(const fs::path& target, const FileRules& rules,
+                                  const std::function<void(std::FILE*)>& writeContent) {
+    const int fd = open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A kernel older than O_TMPFILE takes the flag for O_DIRECTORY: EISDIR.
+        return cannotStore(errno) || errno == EISDIR ? Attempt::unnamedUnavailable
+                                                     : Attempt::failed;
+    }
+    std::FILE* stream = giveRules(fd, rules) ? fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+        close(fd);
+        return Attempt::failed;
+    }
+    if (!writeAndFlush(stream, writeContent)) {
+        std::fclose(stream);
+        return Attempt::failed;
+    }
+    fs::path temporary;
+    if (createWithFreshName(target, temporary,
+                            [fd](const fs::path& name) { return linkUnnamed(fd, name); }) != 0) {
+        // No way to name the file (neither /proc nor the privilege): written again
+        // into a named one.
+        const bool unavailable = errno == ENOENT;
+        std::fclose(stream);
+        return unavailable ? Attempt::unnamedUnavailable : Attempt::failed;
+    }
+    return closeAndRename(stream, temporary, target) ? Attempt::replaced : Attempt::failed;
+}
+
+// Opens a file that did not exist before, private to the user and never through a
+// link, and gives it the old file's rules; -1 on failure.
+int createNamed(const fs::path& name, const FileRules& rules) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && !giveRules(fd, rules)) {
         close(fd);
         unlink(name.c_str());
         return -1;
     }
     return fd;
+}
+
+bool replaceThroughNamedFile(const fs::path& target, const FileRules& rules,
+                             const std::function<void(std::FILE*)>& writeContent) {
+    fs::path temporary;
+    const int fd = createWithFreshName(
+        target, temporary, [&rules](const fs::path& name) { return createNamed(name, rules); });
+    if (fd < 0) {
+        return false;
+    }
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!writeAndFlush(stream, writeContent)) {
+        std::fclose(stream);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return closeAndRename(stream, temporary, target);
 }
 
 }  // namespace
@@ -59,7 +217,9 @@ bool renameOver(const fs::path& from, const fs::path& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Makes the rename itself durable; a failure here leaves a complete file either way.
+// Makes the rename itself durable. A failure here is not reported: the rename is
+// done and the file holds the new content, whole; at worst a power loss brings back
+// the old file, also whole.
 void syncFolder(const fs::path& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -68,31 +228,17 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
-// createExclusive gives the new file the owner and permission bits, which is all a
-// POSIX file keeps apart from its content.
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
     fs::path target;
-    if (!resolveTarget(path, target) || !userMayWrite(target)) {
+    FileRules rules;
+    if (!resolveTarget(path, target) || !userMayWrite(target) ||
+        !folderAllowsReplace(target.parent_path()) || !readRules(target, rules)) {
         return false;
     }
-    fs::path temporary;
-    const int fd = createWithFreshName(target, temporary, [&target](const fs::path& name) {
-        return createExclusive(name, target);
-    });
-    if (fd < 0) {
-        return false;
+    const Attempt attempt = replaceThroughUnnamedFile(target, rules, writeContent);
+    if (attempt != Attempt::unnamedUnavailable) {
+        return attempt == Attempt::replaced;
     }
-    std::FILE* stream = fdopen(fd, "wb");
-    if (stream == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (!writeAndClose(stream, writeContent) || !renameOver(temporary, target)) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(target.parent_path());
-    return true;
+    return replaceThroughNamedFile(target, rules, writeContent);
 }

@@ -1,38 +1,24 @@
 // The Windows steps of the safe replace, through the C runtime and the Win32 API.
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
 #include <windows.h>
 
-#include <cwctype>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "atomicFile.h"
 #include "atomicFilePlatform.h"
+#include "win32Path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// GetFinalPathNameByHandleW names a file as `\\?\C:\...` or `\\?\UNC\server\share\...`.
-// The plain forms are what the C runtime and fs::path handle best. A name too long
-// for them, and one of a volume without a drive letter (`\\?\Volume{...}\...`), keep
-// the prefix, which the Win32 calls below accept.
-std::wstring withoutLongPathPrefix(const std::wstring& name) {
-    const std::wstring prefix = L"\\\\?\\";
-    const std::wstring network = prefix + L"UNC\\";
-    std::wstring plain = name;
-    if (name.compare(0, network.size(), network) == 0) {
-        plain = L"\\\\" + name.substr(network.size());
-    } else if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size() + 2 &&
-               iswalpha(name[prefix.size()]) && name[prefix.size() + 1] == L':') {
-        plain = name.substr(prefix.size());
-    }
-    return plain.size() < MAX_PATH ? plain : name;
-}
 
 // The final path of the open file, links and mapped drives resolved, in the form
 // that `flags` give; empty on failure.
@@ -52,20 +38,28 @@ std::wstring finalPathOf(HANDLE file, DWORD flags) {
     }
 }
 
+bool isHeldError(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
+bool isSharingViolation(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION;
+}
+
 // A virus scanner, the search indexer or a sync client (OneDrive) often holds a file
 // open for a moment right after it was written or replaced, and Windows then
 // refuses to rename or delete it. Runs `step` until it succeeds, retrying for about
-// a second while the refusal is one of those.
-bool retryWhileHeld(const std::function<bool()>& step) {
+// a second while `held` says that the refusal is one of those; the last error stays
+// that of the last attempt.
+bool retryWhileHeld(const std::function<bool()>& step,
+                    const std::function<bool(DWORD)>& held = isHeldError) {
     const int attempts = 21;
     const DWORD pause = 50;  // milliseconds
     for (int attempt = 1;; ++attempt) {
         if (step()) {
             return true;
         }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-            attempt == attempts) {
+        if (!held(GetLastError()) || attempt == attempts) {
             return false;
         }
         Sleep(pause);
@@ -139,24 +133,155 @@ bool resolveTarget(const std::string& path, fs::path& target) {
     if (name.empty()) {
         return false;
     }
-    target = withoutLongPathPrefix(name);
+    // The plain form where the temporary name beside it fits one too: the C runtime
+    // and fs::path handle it best.
+    target = win32PathForm(name, temporarySuffixLength);
     return true;
 }
 
+// The read-only attribute, then the access rules, which Windows weighs when the file
+// is opened for writing (Windows refuses that open to a read-only file too, but
+// Wine run as root does not); the open changes nothing. Another program holding the
+// file without sharing it is no refusal: the check waits for it as the rename does,
+// and a file still held after that is left to the rename to decide.
 bool userMayWrite(const fs::path& target) {
-    return _waccess(target.c_str(), 2) == 0;
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+    const bool opened = retryWhileHeld(
+        [&] {
+            const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                return false;
+            }
+            CloseHandle(file);
+            return true;
+        },
+        isSharingViolation);
+    return opened || GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// Opens a file that did not exist before, for writing in binary mode; -1 on failure.
-int createExclusive(const fs::path& name) {
-    int fd = -1;
-    _wsopen_s(&fd, name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-              _SH_DENYRW, _S_IREAD | _S_IWRITE);
-    return fd;
+// The temporary file, held open from its creation to its rename. It is opened
+// without sharing, so no other program can open it (and so keep the tool from
+// renaming or deleting it) meanwhile.
+struct TemporaryFile {
+    fs::path name;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+// Creates a new temporary file beside `target`; false on failure.
+bool createTemporary(const fs::path& target, TemporaryFile& temporary) {
+    const int result = createWithFreshName(target, temporary.name, [&](const fs::path& name) {
+        temporary.handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temporary.handle != INVALID_HANDLE_VALUE) {
+            return 0;
+        }
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+        return -1;
+    });
+    return result == 0;
+}
+
+// Marks the open file to be deleted once its last handle is closed, or clears the
+// mark; false if the file system refuses.
+bool setDeleteOnClose(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Writes the content through a C stream over a duplicate of `file`, which the
+// stream closes; `file` itself stays open.
+bool writeThroughDuplicate(HANDLE file, const std::function<void(std::FILE*)>& writeContent) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return false;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(duplicate);
+        return false;
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        return false;
+    }
+    return writeAndClose(stream, writeContent);
+}
+
+// Renames the open file over `target`, replacing it.
+bool renameThrough(HANDLE file, const fs::path& target) {
+    const std::wstring& name = target.native();
+    const std::size_t nameOffset = offsetof(FILE_RENAME_INFO, FileName);
+    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+    // Room for the name and its terminating NUL, at least the structure's own size.
+    std::vector<char> buffer(std::max(sizeof(FILE_RENAME_INFO), nameOffset + nameBytes + 2));
+    FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(buffer.data() + nameOffset, name.c_str(), nameBytes + 2);
+    return retryWhileHeld([&] {
+        return SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                          static_cast<DWORD>(buffer.size())) != 0;
+    });
 }
 
 void removeFile(const fs::path& name) {
     retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
+}
+
+// Deletes the temporary file and closes it.
+void discard(TemporaryFile& temporary) {
+    const bool marked = setDeleteOnClose(temporary.handle, true);
+    CloseHandle(temporary.handle);
+    if (!marked) {
+        removeFile(temporary.name);
+    }
+}
+
+// Enables or disables privilege `name` where the process's token holds it; true if
+// its state changed.
+bool adjustPrivilege(const wchar_t* name, bool enable) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        return false;
+    }
+    TOKEN_PRIVILEGES wanted = {};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+    TOKEN_PRIVILEGES previous = {};
+    DWORD previousSize = 0;
+    // AdjustTokenPrivileges succeeds for a privilege the token does not hold, and
+    // says so only through the last error. The previous state lists what changed
+    // (Wine lists the privilege even when it did not change).
+    const DWORD wantedState = wanted.Privileges[0].Attributes;
+    const bool changed =
+        LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid) &&
+        AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousSize) &&
+        GetLastError() == ERROR_SUCCESS && previous.PrivilegeCount == 1 &&
+        (previous.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED) != wantedState;
+    CloseHandle(token);
+    return changed;
+}
+
+// The owner and rules of `target` for the temporary file. Giving a file to another
+// owner takes the restore privilege, which an administrator's token holds but does
+// not enable.
+void copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
+    const bool enabled = adjustPrivilege(L"SeRestorePrivilege", true);
+    copySecurity(target, temporary);
+    if (enabled) {
+        adjustPrivilege(L"SeRestorePrivilege", false);
+    }
 }
 
 }  // namespace
@@ -181,27 +306,24 @@ bool replaceFileAtomically(const std::string& path,
     if (!resolveTarget(path, target) || !userMayWrite(target)) {
         return false;
     }
-    fs::path temporary;
-    const int fd = createWithFreshName(target, temporary, createExclusive);
-    if (fd < 0) {
+    TemporaryFile temporary;
+    if (!createTemporary(target, temporary)) {
         return false;
     }
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr) {
-        _close(fd);
-        removeFile(temporary);
+    // The old file's attributes, owner and rules come before any content, set by name:
+    // a file marked for deletion can no longer be opened, not even for that. The
+    // attributes go first, since the copied rules might not let the tool set them.
+    copyFileAttributes(target, temporary.name);
+    copySecurityAsRestorer(target, temporary.name);
+    // Until the mark is cleared, a run that is killed leaves nothing: Windows deletes
+    // a marked file when its last handle is closed, also at the end of its process.
+    const bool marked = setDeleteOnClose(temporary.handle, true);
+    if (!writeThroughDuplicate(temporary.handle, writeContent) ||
+        (marked && !setDeleteOnClose(temporary.handle, false)) ||
+        !renameThrough(temporary.handle, target)) {
+        discard(temporary);
         return false;
     }
-    if (!writeAndClose(stream, writeContent)) {
-        removeFile(temporary);
-        return false;
-    }
-    // Attributes first: the copied access rules might not let the tool change them.
-    copyFileAttributes(target, temporary);
-    copySecurity(target, temporary);
-    if (!renameOver(temporary, target)) {
-        removeFile(temporary);
-        return false;
-    }
+    CloseHandle(temporary.handle);
     return true;
 }

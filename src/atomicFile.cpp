@@ -35,9 +35,13 @@ int createWithFreshName(const fs::path& target, fs::path& name,
     return result;
 }
 
-bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent) {
+bool writeAndFlush(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent) {
     writeContent(stream);
-    const bool written = std::ferror(stream) == 0 && flushToDisk(stream);
+    return std::ferror(stream) == 0 && flushToDisk(stream);
+}
+
+bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent) {
+    const bool written = writeAndFlush(stream, writeContent);
     const bool closed = std::fclose(stream) == 0;
     return written && closed;
 }

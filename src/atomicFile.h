@@ -9,9 +9,10 @@
 // any moment, even if the process is killed. The content goes to a new temporary
 // file beside the file, which is flushed to disk, closed and renamed over it; every
 // step is checked. A symbolic link is followed: its target gets the new content. The
-// file keeps its permission bits and, as far as the user may keep them, its owner (on
-// Windows its attributes, owner and access rules). A file that the user may not
-// write is left alone.
+// file keeps its permission bits and access ACL and, as far as the user may keep it,
+// its owner (on Windows its attributes, owner and access rules), where the file
+// system stores them. A file that the user may not write is left alone.
+// `writeContent` may be called a second time, to write the whole content again.
 // Returns false, with the file unchanged and no temporary file left, on any failure.
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,13 +15,19 @@
 // killed run unlikely. The creation must still refuse a name that is taken.
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
 
+// The number of characters that temporaryNameBeside appends: ".tmp-" and 12 digits.
+constexpr std::size_t temporarySuffixLength = 17;
+
 // Tries `create` with new names beside `target` while the one it got is taken
 // (errno EEXIST); returns its last result, with `name` the name it was given.
 int createWithFreshName(const std::filesystem::path& target, std::filesystem::path& name,
                         const std::function<int(const std::filesystem::path&)>& create);
 
-// Has `writeContent` write to `stream`, flushes the stream and the file to the disk
-// and closes the stream; false if any byte may not have reached the disk.
+// Has `writeContent` write to `stream` and flushes the stream and the file to the
+// disk; false if any byte may not have reached the disk. The stream stays open.
+bool writeAndFlush(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
+
+// writeAndFlush, then closes the stream; false if either failed.
 bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
 
 // Flushes the stream's buffer and then the file's content to the disk.

@@ -1,121 +1,364 @@
 #include "byteScan.h"
 
-#include <cstdint>
+#include <array>
 #include <cstring>
 
 namespace {
 
-enum class Step { text, ampersand, hash, decimal, hexMark, hex };
-
-// Where the scan stands.
-struct ScanState {
-    Step step = Step::text;
-    std::uint32_t value = 0;  // wraps as the library's decoding does
-    bool afterNul = false;
-    bool found = false;
-    bool whitespace = false;
-};
+bool isBigEndian(pugi::xml_encoding encoding) {
+    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
+}
 
 bool isSpace(std::uint32_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
 }
 
-int hexDigit(std::uint32_t unit) {
+// A unit of a name, as the library counts one: everything beyond ASCII counts.
+bool isNameUnit(std::uint32_t unit) {
+    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') ||
+           (unit >= '0' && unit <= '9') || unit == '_' || unit == ':' || unit == '-' ||
+           unit == '.' || unit >= 0x80;
+}
+
+int digitValue(std::uint32_t unit, bool hex) {
     if (unit >= '0' && unit <= '9') {
         return static_cast<int>(unit - '0');
     }
     const std::uint32_t lower = unit | 0x20;
-    return lower >= 'a' && lower <= 'f' ? static_cast<int>(lower - 'a' + 10) : -1;
+    return hex && lower >= 'a' && lower <= 'f' ? static_cast<int>(lower - 'a' + 10) : -1;
 }
 
-// Notes what a complete character reference decodes to.
-void referenceEnded(ScanState& scan) {
-    scan.found = scan.found || scan.value == 0;
-    scan.whitespace =
-        scan.whitespace || scan.value == ' ' || scan.value == '\t' || scan.value == '\n';
-}
+// The bytes that end a run of bytes of no interest, one table for each place.
+using StopTable = std::array<bool, 256>;
 
-// Follows a character reference one code unit at a time: "&#", then decimal digits
-// or "x" and hexadecimal digits, then ";".
-Step nextStep(ScanState& scan, std::uint32_t unit) {
-    if (unit == '&') {
-        return Step::ampersand;
+constexpr StopTable stopsAt(std::string_view bytes) {
+    StopTable stops{};
+    for (const char c : bytes) {
+        stops[static_cast<unsigned char>(c)] = true;
     }
-    switch (scan.step) {
-        case Step::ampersand:
-            return unit == '#' ? Step::hash : Step::text;
-        case Step::hash:
-            scan.value = 0;
-            if (unit == 'x') {
-                return Step::hexMark;
-            }
-            if (unit >= '0' && unit <= '9') {
-                scan.value = unit - '0';
-                return Step::decimal;
-            }
-            return Step::text;
-        case Step::decimal:
-            if (unit >= '0' && unit <= '9') {
-                scan.value = scan.value * 10 + (unit - '0');
-                return Step::decimal;
-            }
-            if (unit == ';') {
-                referenceEnded(scan);
-            }
-            return Step::text;
-        case Step::hexMark:
-        case Step::hex: {
-            const int digit = hexDigit(unit);
-            if (digit >= 0) {
-                scan.value = scan.value * 16 + static_cast<std::uint32_t>(digit);
-                return Step::hex;
-            }
-            if (unit == ';' && scan.step == Step::hex) {
-                referenceEnded(scan);
-            }
-            return Step::text;
+    return stops;
+}
+
+constexpr StopTable textStops = stopsAt("<&");
+constexpr StopTable tagStops = stopsAt(">\"'");
+constexpr StopTable doubleQuotedStops = stopsAt("\"&");
+constexpr StopTable singleQuotedStops = stopsAt("'&");
+
+constexpr std::string_view predefinedEntities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+
+// The code units of a file, read up to its first NUL: the library takes that for
+// the end of the document, and past it every unit reads as 0 here, as it does there.
+struct Units {
+    std::string_view bytes;
+    pugi::xml_encoding encoding;
+    std::size_t width;
+    std::size_t count;  // the units before the first NUL
+
+    std::uint32_t operator[](std::size_t index) const {
+        if (index >= count) {
+            return 0;
         }
-        case Step::text:
+        return width == 1 ? static_cast<unsigned char>(bytes[index])
+                          : codeUnitAt(bytes, index, encoding);
+    }
+};
+
+class Scanner {
+public:
+    Scanner(std::string_view bytes, pugi::xml_encoding encoding);
+
+    ByteScan run();
+
+private:
+    std::size_t nextInText(std::size_t from);
+    std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
+    bool startsWith(std::size_t at, std::string_view text) const;
+    std::size_t find(std::size_t from, std::string_view text) const;
+    std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
+    std::size_t reference(std::size_t at);
+    void characterReference(std::uint32_t value);
+    std::size_t markup(std::size_t at);
+    std::size_t tag(std::size_t at);
+    std::size_t nextInTag(std::size_t at, std::uint32_t quote) const;
+    std::size_t doctype(std::size_t at);
+    std::size_t doctypePrimitive(std::size_t at) const;
+    std::size_t ignoreSection(std::size_t at) const;
+    void checkAfterNul(std::size_t total);
+
+    Units units_;
+    ByteScan found_;
+};
+
+Scanner::Scanner(std::string_view bytes, pugi::xml_encoding encoding)
+    : units_{bytes, encoding, codeUnitSize(encoding), 0} {
+    const std::size_t total = bytes.size() / units_.width;
+    if (units_.width == 1) {
+        const void* nul = std::memchr(bytes.data(), 0, total);
+        units_.count = nul == nullptr
+                           ? total
+                           : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
+    } else {
+        units_.count = total;
+        for (std::size_t at = 0; at < total; ++at) {
+            if (codeUnitAt(bytes, at, encoding) == 0) {
+                units_.count = at;
+                break;
+            }
+        }
+    }
+}
+
+ByteScan Scanner::run() {
+    std::size_t at = 0;
+    while (!found_.hidesContentAfterNul) {
+        at = nextInText(at);
+        if (at >= units_.count) {
             break;
+        }
+        at = units_[at] == '&' ? reference(at) : markup(at);
     }
-    return Step::text;
+    checkAfterNul(units_.bytes.size() / units_.width);
+    return found_;
 }
 
-void scanUnit(ScanState& scan, std::uint32_t unit) {
-    if (scan.afterNul) {
-        scan.found = scan.found || (unit != 0 && !isSpace(unit));
-        return;
+// Text holds nothing of interest but "&" and "<".
+std::size_t Scanner::nextInText(std::size_t from) {
+    if (units_.width == 1) {
+        return skipBytes(from, textStops);
     }
-    if (unit == 0) {
-        scan.afterNul = true;
-        return;
+    while (from < units_.count && units_[from] != '<' && units_[from] != '&') {
+        ++from;
     }
-    scan.step = nextStep(scan, unit);
+    return from;
 }
 
-// Bytes one at a time would be slow on a large file; in plain text only an
-// ampersand or a NUL byte can start anything. Past the first NUL byte the scan goes
-// on unit by unit, so that one is the only NUL to look for.
-void scanBytes(ScanState& scan, const unsigned char* bytes, std::size_t size) {
-    const unsigned char* const end = bytes + size;
-    const void* firstNul = std::memchr(bytes, 0, size);
-    const unsigned char* const nul =
-        firstNul == nullptr ? end : static_cast<const unsigned char*>(firstNul);
-    const unsigned char* at = bytes;
-    while (at < end && !scan.found) {
-        if (scan.step == Step::text && !scan.afterNul) {
-            const void* ampersand = std::memchr(at, '&', static_cast<std::size_t>(nul - at));
-            at = ampersand == nullptr ? nul : static_cast<const unsigned char*>(ampersand);
-            if (at == end) {
-                return;
+// Bytes one at a time through a table: most of a stock file is short runs between
+// tags, where a call per run would cost more than the run.
+std::size_t Scanner::skipBytes(std::size_t from, const StopTable& stops) const {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(units_.bytes.data());
+    while (from < units_.count && !stops[bytes[from]]) {
+        ++from;
+    }
+    return from;
+}
+
+bool Scanner::startsWith(std::size_t at, std::string_view text) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (units_[at + i] != static_cast<unsigned char>(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where `text` next stands at or after `from`; `count` when nowhere.
+std::size_t Scanner::find(std::size_t from, std::string_view text) const {
+    if (from >= units_.count) {
+        return units_.count;
+    }
+    if (units_.width == 1) {
+        const std::size_t at = units_.bytes.substr(0, units_.count).find(text, from);
+        return at == std::string_view::npos ? units_.count : at;
+    }
+    while (from < units_.count && !startsWith(from, text)) {
+        ++from;
+    }
+    return from;
+}
+
+std::size_t Scanner::pastTerminator(std::size_t from, std::string_view terminator) const {
+    const std::size_t at = find(from, terminator);
+    return at == units_.count ? at : at + terminator.size();
+}
+
+// Follows a reference from its "&" as the library decodes it: "&#", decimal digits
+// or "x" and hexadecimal digits, ";"; or "&", a name, ";". Returns where the
+// reference ends, or the unit that showed it is none.
+std::size_t Scanner::reference(std::size_t at) {
+    std::size_t next = at + 1;
+    if (units_[next] == '#') {
+        ++next;
+        const bool hex = units_[next] == 'x';
+        next += hex ? 1 : 0;
+        const std::size_t digits = next;
+        std::uint32_t value = 0;  // wraps as the library's decoding does
+        for (int digit = digitValue(units_[next], hex); digit >= 0;
+             digit = digitValue(units_[++next], hex)) {
+            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+        }
+        if (next == digits || units_[next] != ';') {
+            return next;
+        }
+        characterReference(value);
+        return next + 1;
+    }
+    const std::size_t name = next;
+    while (isNameUnit(units_[next])) {
+        ++next;
+    }
+    if (next == name || units_[next] != ';') {
+        return next;
+    }
+    bool predefined = false;
+    for (const std::string_view known : predefinedEntities) {
+        predefined = predefined || (next + 1 - name == known.size() && startsWith(name, known));
+    }
+    found_.refersToEntity = found_.refersToEntity || !predefined;
+    return next + 1;
+}
+
+void Scanner::characterReference(std::uint32_t value) {
+    found_.hidesContentAfterNul = found_.hidesContentAfterNul || value == 0;
+    found_.refersToWhitespace =
+        found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
+}
+
+// Steps over the markup that starts at the "<" at `at`, with the library's rules for
+// where each kind ends.
+std::size_t Scanner::markup(std::size_t at) {
+    if (found_.firstMarkup == ByteScan::none) {
+        found_.firstMarkup = at;
+    }
+    const std::uint32_t next = units_[at + 1];
+    if (next != '!' && next != '?') {
+        return tag(at + 1);
+    }
+    if (startsWith(at, "<!--")) {
+        return pastTerminator(at + 4, "-->");
+    }
+    if (startsWith(at, "<![CDATA[")) {
+        return pastTerminator(at + 9, "]]>");
+    }
+    if (startsWith(at, "<!DOCTYPE")) {
+        return doctype(at);
+    }
+    if (startsWith(at, "<?")) {
+        // The library takes a target of "xml" in any letter case for a declaration.
+        const bool declaration = (units_[at + 2] | 0x20) == 'x' && (units_[at + 3] | 0x20) == 'm' &&
+                                 (units_[at + 4] | 0x20) == 'l' && !isNameUnit(units_[at + 5]);
+        if (declaration && at != found_.firstMarkup && found_.laterDeclaration == ByteScan::none) {
+            found_.laterDeclaration = at;
+        }
+        return pastTerminator(at + 2, "?>");
+    }
+    return tag(at + 1);
+}
+
+// A start or end tag, up to its ">": an attribute value may hold ">" and "<", and
+// its references are decoded.
+std::size_t Scanner::tag(std::size_t at) {
+    std::uint32_t quote = 0;
+    while (at < units_.count && !found_.hidesContentAfterNul) {
+        if (units_.width == 1) {
+            at = nextInTag(at, quote);
+            if (at >= units_.count) {
+                break;
             }
         }
-        scanUnit(scan, *at);
+        const std::uint32_t unit = units_[at];
+        if (quote != 0 && unit == '&') {
+            at = reference(at);
+            continue;
+        }
+        if (quote == 0 && unit == '>') {
+            return at + 1;
+        }
+        if (unit == '"' || unit == '\'') {
+            quote = quote == 0 ? unit : (quote == unit ? 0 : quote);
+        }
         ++at;
     }
+    return at;
 }
 
-std::size_t unitSize(pugi::xml_encoding encoding) {
+// In bytes, where the next unit of interest in a tag stands: a quote or ">" outside
+// a value, its closing quote or "&" inside one. Tags make up most of a stock file.
+std::size_t Scanner::nextInTag(std::size_t at, std::uint32_t quote) const {
+    return skipBytes(
+        at, quote == 0 ? tagStops : (quote == '"' ? doubleQuotedStops : singleQuotedStops));
+}
+
+// The document type declaration, which the library steps over as a group: "<!"
+// opens a nested declaration up to its ">", a quoted string, comment or processing
+// instruction is passed whole, "<![" starts a conditional section.
+std::size_t Scanner::doctype(std::size_t at) {
+    std::size_t depth = 0;
+    std::size_t next = at + 2;
+    while (next < units_.count) {
+        if (units_[next] == '<' && units_[next + 1] == '!' && units_[next + 2] != '-') {
+            if (units_[next + 2] == '[') {
+                next = ignoreSection(next);
+            } else {
+                next += 2;
+                ++depth;
+            }
+        } else if (units_[next] == '<' || units_[next] == '"' || units_[next] == '\'') {
+            next = doctypePrimitive(next);
+        } else if (units_[next] == '>' && depth == 0) {
+            if (found_.doctypeBegin == ByteScan::none) {
+                found_.doctypeBegin = at;
+                found_.doctypeEnd = next + 1;
+            }
+            return next + 1;
+        } else {
+            depth -= units_[next] == '>' ? 1 : 0;
+            ++next;
+        }
+    }
+    return units_.count;
+}
+
+// Past a quoted string, comment or processing instruction in a document type
+// declaration; `count` for anything else, which the library refuses.
+std::size_t Scanner::doctypePrimitive(std::size_t at) const {
+    const std::uint32_t unit = units_[at];
+    if (unit == '"' || unit == '\'') {
+        const std::size_t end = find(at + 1, unit == '"' ? "\"" : "'");
+        return end == units_.count ? end : end + 1;
+    }
+    if (startsWith(at, "<?")) {
+        return pastTerminator(at + 2, "?>");
+    }
+    if (startsWith(at, "<!--")) {
+        return pastTerminator(at + 4, "-->");
+    }
+    return units_.count;
+}
+
+// Past a conditional section and the ones nested in it.
+std::size_t Scanner::ignoreSection(std::size_t at) const {
+    std::size_t depth = 0;
+    std::size_t next = at + 3;
+    while (next < units_.count) {
+        if (startsWith(next, "<![")) {
+            next += 3;
+            ++depth;
+        } else if (startsWith(next, "]]>")) {
+            next += 3;
+            if (depth == 0) {
+                return next;
+            }
+            --depth;
+        } else {
+            ++next;
+        }
+    }
+    return units_.count;
+}
+
+// A NUL unit ends the document for the library; only NULs and whitespace may follow.
+void Scanner::checkAfterNul(std::size_t total) {
+    for (std::size_t at = units_.count; at < total && !found_.hidesContentAfterNul; ++at) {
+        const std::uint32_t unit = units_.width == 1
+                                       ? static_cast<unsigned char>(units_.bytes[at])
+                                       : codeUnitAt(units_.bytes, at, units_.encoding);
+        found_.hidesContentAfterNul = unit != 0 && !isSpace(unit);
+    }
+}
+
+}  // namespace
+
+std::size_t codeUnitSize(pugi::xml_encoding encoding) {
     switch (encoding) {
         case pugi::encoding_utf16_le:
         case pugi::encoding_utf16_be:
@@ -131,36 +374,20 @@ std::size_t unitSize(pugi::xml_encoding encoding) {
     }
 }
 
-bool isBigEndian(pugi::xml_encoding encoding) {
-    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
-}
-
-// A trailing part of a code unit is left out, as the library leaves it out.
-void scanUnits(ScanState& scan, const unsigned char* bytes, std::size_t size,
-               pugi::xml_encoding encoding) {
-    const std::size_t width = unitSize(encoding);
-    if (width == 1) {
-        scanBytes(scan, bytes, size);
-        return;
+std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_encoding encoding) {
+    const std::size_t width = codeUnitSize(encoding);
+    if (index >= bytes.size() / width) {
+        return 0;
     }
     const bool bigEndian = isBigEndian(encoding);
-    for (std::size_t at = 0; at + width <= size && !scan.found; at += width) {
-        std::uint32_t unit = 0;
-        for (std::size_t i = 0; i < width; ++i) {
-            const std::size_t index = bigEndian ? at + i : at + width - 1 - i;
-            unit = (unit << 8) | bytes[index];
-        }
-        scanUnit(scan, unit);
+    std::uint32_t unit = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const std::size_t at = index * width + (bigEndian ? i : width - 1 - i);
+        unit = (unit << 8) | static_cast<unsigned char>(bytes[at]);
     }
+    return unit;
 }
 
-}  // namespace
-
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
-    ScanState scan;
-    scanUnits(scan, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), encoding);
-    ByteScan found;
-    found.hidesContentAfterNull = scan.found;
-    found.refersToWhitespace = scan.whitespace;
-    return found;
+    return Scanner(bytes, encoding).run();
 }

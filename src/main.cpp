@@ -1,10 +1,6 @@
-#include <iostream>
-
 #include "documentMemory.h"
-#include "idList.h"
 #include "keyWait.h"
-#include "stockFile.h"
-#include "symbolList.h"
+#include "run.h"
 #include "writeSignals.h"
 
 int main() {
@@ -12,27 +8,7 @@ int main() {
     // and the run goes on to its end.
     ignoreWriteSignals();
     reuseDocumentMemory();
-
-    IDList allIDs;
-    IDList neededIDs;
-    IDList unneededIDs;
-
-    readAllIDs(allIDs);
-    // Without the list every product would count as unlisted; the stock file is
-    // then left alone rather than emptied.
-    const bool listRead = readNeededIDs(neededIDs);
-    if (listRead) {
-        findUnneededIDs(allIDs, neededIDs, unneededIDs);
-    }
-    // Only the selection reads these two; giving their memory back before the
-    // stock file is loaded again keeps it out of the run's peak.
-    IDList().swap(neededIDs);
-    IDList().swap(allIDs);
-    std::cout << "Object to remove: " << unneededIDs.size() << std::endl;
-    if (listRead) {
-        removeUnneededProducts(unneededIDs);
-    }
-    std::cout << "END" << std::endl;
+    trimStockFile();
     waitForKeyPress();
     return 0;
 }

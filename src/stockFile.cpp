@@ -13,7 +13,10 @@
 
 #include "atomicFile.h"
 #include "byteScan.h"
+#include "declaration.h"
 #include "eightBit.h"
+#include "fileRoom.h"
+#include "idSet.h"
 #include "xmlOutput.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
@@ -37,7 +40,12 @@ struct StockLoad {
     bool escapedBytes = false;
     // The declaration a rewrite must keep, or empty.
     std::string declaration;
+    // The document type declaration a rewrite writes back, as it will be written
+    // (only when the bytes were scanned), or empty.
+    std::string doctype;
     ByteScan scan;
+    // The file holds a declaration that a rewrite would lose (scanned files only).
+    bool losesDeclaration = false;
 };
 
 // Reads the whole stock file into `bytes`, failing as the library's own file
@@ -90,20 +98,27 @@ LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
     return escaped;
 }
 
+// What a load is for: reading the symbols takes the document as it is; a rewrite
+// must also know what in the file's bytes it could lose.
+enum class LoadFor { readingSymbols, rewriting };
+
 // Loads the stock file into `doc` from one read of it, reporting a failure on
-// standard output. With `scan`, the bytes are also scanned for what a rewrite would
-// lose. Both operations load through here, so that they read the same symbols.
-StockLoad loadStockFile(pugi::xml_document& doc, bool scan) {
+// standard output. Both operations load through here, so that they read the same
+// symbols.
+StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     StockLoad load;
     LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
     std::size_t size = 0;
     load.result.status = readStockFile(bytes, size);
     if (load.result) {
         const std::string_view view(bytes.get(), size);
-        if (scan) {
-            load.scan = scanStockBytes(view, codeUnitEncoding(view));
-        }
         load.declaration = declarationToKeep(view);
+        if (purpose == LoadFor::rewriting) {
+            const pugi::xml_encoding units = codeUnitEncoding(view);
+            load.scan = scanStockBytes(view, units);
+            load.doctype = doctypeUnits(view, load.scan, units);
+            load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
+        }
         // A kept declaration names an 8-bit character set that the library does not
         // convert from, so the bytes beyond ASCII are its own and must come back so.
         load.escapedBytes = !load.declaration.empty();
@@ -117,6 +132,10 @@ StockLoad loadStockFile(pugi::xml_document& doc, bool scan) {
         } else {
             load.result.status = pugi::status_out_of_memory;
         }
+        // Only now is it known whether the library converted the file to UTF-8.
+        load.doctype = asWrittenOut(load.doctype, load.result.encoding);
+        load.losesDeclaration =
+            load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
     }
     if (!load.result) {
         std::cout << "Cannot read xml file" << std::endl;
@@ -128,65 +147,102 @@ pugi::xml_node productList(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-// The symbol of a product node, as the file's own bytes.
-std::string symbolOf(const pugi::xml_node& tool, bool escapedBytes) {
+// The symbol of a product node as the file's own bytes: the text of the document
+// itself, or, when the load escaped the file's bytes, that text unescaped into
+// `unescaped`. Every reader of a symbol goes through here.
+std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
+                          std::string& unescaped) {
     const char* symbol = tool.child_value("symbol");
-    return escapedBytes ? unescapeBytes(symbol) : std::string(symbol);
+    if (!load.escapedBytes) {
+        return symbol;
+    }
+    unescaped = unescapeBytes(symbol);
+    return unescaped;
 }
 
-bool isUnneeded(const pugi::xml_node& tool, const IDSet& unneeded, bool escapedBytes) {
-    // Only an escaped symbol needs a copy of its own.
-    const char* symbol = tool.child_value("symbol");
-    return escapedBytes ? containsID(unneeded, unescapeBytes(symbol))
-                        : containsID(unneeded, symbol);
+// Removes `node` with everything inside it. The library frees a removed node's
+// subtree recursively, one stack frame per level, which a product nested deeply
+// enough overflows; so the subtree is taken apart from its deepest node up, and the
+// library only ever frees a node without children.
+void removeSubtree(pugi::xml_node node) {
+    pugi::xml_node at = node;
+    for (;;) {
+        while (at.first_child()) {
+            at = at.first_child();
+        }
+        if (at == node) {
+            break;
+        }
+        // The walk goes on down from the parent, so every node is passed a bounded
+        // number of times.
+        pugi::xml_node parent = at.parent();
+        parent.remove_child(at);
+        at = parent;
+    }
+    node.parent().remove_child(node);
 }
 
-void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, bool escapedBytes) {
+void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const StockLoad& load) {
+    std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
-        if (isUnneeded(tool, unneeded, escapedBytes)) {
-            tool.parent().remove_child(tool);
+        if (containsID(unneeded, symbolOf(tool, load, unescaped))) {
+            removeSubtree(tool);
         }
         tool = next;
     }
 }
 
+// Whether a rewrite would change what the file says: it would lose what stood after
+// a NUL, turn a reference to an entity that the document type declares into text
+// ("&amp;eacute;"), write 8-bit bytes under a declaration that says UTF-8, or write
+// the escape bytes of a character set that switches with them as references.
+bool losesContent(const StockLoad& load) {
+    const bool declaresEntities = load.scan.doctypeBegin != ByteScan::none;
+    return load.scan.hidesContentAfterNul || (declaresEntities && load.scan.refersToEntity) ||
+           load.losesDeclaration || namesEscapeSequenceEncoding(load.declaration);
+}
+
 bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
     return replaceFileAtomically(stockFilePath, [&doc, &load](std::FILE* out) {
-        writeStockDocument(out, doc, load.declaration, load.escapedBytes);
+        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes);
     });
 }
 
 }  // namespace
 
-void readAllIDs(IDList& allIDs) {
+StockEncoding readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
-    const StockLoad load = loadStockFile(doc, false);
+    const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
+    std::string unescaped;
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
-        allIDs.push_back(symbolOf(tool, load.escapedBytes));
+        allIDs.emplace_back(symbolOf(tool, load, unescaped));
     }
+    return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
 }
 
 void removeUnneededProducts(const IDList& unneededIDs) {
     pugi::xml_document doc;
-    const StockLoad load = loadStockFile(doc, true);
+    const StockLoad load = loadStockFile(doc, LoadFor::rewriting);
     if (!load.result) {
         // Saving now would replace the file with the part that could be read.
         return;
     }
-    if (load.scan.hidesContentAfterNull) {
-        // The document lacks what stood after a NUL; saving it would lose that.
+    if (losesContent(load)) {
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }
-    removeProducts(productList(doc), makeIDSet(unneededIDs), load.escapedBytes);
-    if (load.scan.refersToWhitespace) {
-        keepWhitespaceText(doc);
+    removeProducts(productList(doc), *makeIDSet(unneededIDs), load);
+    if (load.scan.refersToWhitespace && !keepWhitespaceText(doc)) {
+        std::cout << "Cannot write xml file" << std::endl;
+        return;
     }
-    if (!saveStockFile(doc, load)) {
+    // A file that cannot fit is not begun: one with a product nested a million levels
+    // deep would be a terabyte of tabs, and the write would fill the disk first.
+    if (indentationSize(doc) > roomForFile(stockFilePath) || !saveStockFile(doc, load)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }

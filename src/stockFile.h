@@ -1,6 +1,7 @@
 #pragma once
 
 #include "idList.h"
+#include "listForms.h"
 
 // Where the stock file lives. On Linux this is a relative path.
 extern const char stockFilePath[];
@@ -8,7 +9,8 @@ extern const char stockFilePath[];
 // Appends the symbol of every child node of /products/product_list in the stock
 // file to `allIDs`, in document order. When the file cannot be loaded, writes
 // "Cannot read xml file" to standard output and collects what was parsed before.
-void readAllIDs(IDList& allIDs);
+// Returns how the symbols were read, for the other forms of the list's lines.
+StockEncoding readAllIDs(IDList& allIDs);
 
 // Loads the stock file again, removes every product node whose symbol occurs in
 // `unneededIDs` and replaces the file with the result, tab-indented. When the file

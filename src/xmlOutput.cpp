@@ -2,47 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "eightBit.h"
 
 namespace {
 
-bool isUtf8Name(std::string_view name) {
-    constexpr std::string_view utf8 = "utf-8";
-    if (name.size() != utf8.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != utf8[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Whether the library takes the bytes of a file that starts with `declaration`, as
-// written, as they are, and not as Latin-1.
-bool readsAsWritten(const std::string& declaration) {
-    const std::string text = declaration + "<x/>";
-    pugi::xml_document probe;
-    const pugi::xml_parse_result result =
-        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
-    return result && result.encoding == pugi::encoding_utf8;
-}
-
-std::string written(const pugi::xml_node& declaration) {
-    std::ostringstream out;
-    declaration.print(out, "", pugi::format_raw);
-    return out.str();
-}
+constexpr std::string_view libraryDeclaration = "<?xml version=\"1.0\"?>";
 
 bool isWhitespaceText(const pugi::xml_node& node) {
     if (node.type() != pugi::node_pcdata) {
@@ -52,8 +19,8 @@ bool isWhitespaceText(const pugi::xml_node& node) {
     return !value.empty() && value.find_first_not_of(" \t\n") == std::string_view::npos;
 }
 
-// The library's interface for walking a whole tree, which it does without
-// recursion, so that deep nesting cannot exhaust the stack.
+// The library's interface for walking a whole tree. The walk itself does not
+// recurse, so it cannot exhaust the stack however deep the nesting.
 class WhitespaceTextFinder : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
@@ -64,6 +31,38 @@ public:
     }
 
     std::vector<pugi::xml_node> found;
+};
+
+bool isText(const pugi::xml_node& node) {
+    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+// Adds up the tabs of indentation that the library's tab-indented save writes. An
+// element starts a line indented by its depth unless it follows text, which it is
+// then written right after; its end tag does so too when it has children and the
+// last of them is not text. The walk is the library's, without recursion.
+class IndentationCounter : public pugi::xml_tree_walker {
+public:
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() != pugi::node_element) {
+            return true;
+        }
+        const auto level = static_cast<std::uintmax_t>(depth());
+        if (!isText(node.previous_sibling())) {
+            add(level);
+        }
+        if (node.first_child() && !isText(node.last_child())) {
+            add(level);
+        }
+        return true;
+    }
+
+    std::uintmax_t tabs = 0;
+
+private:
+    void add(std::uintmax_t level) {
+        tabs = tabs > UINTMAX_MAX - level ? UINTMAX_MAX : tabs + level;
+    }
 };
 
 // The number of bytes of the character that starts with `lead`, as the library's
@@ -168,18 +167,19 @@ std::size_t StockFileWriter::writeCharacter(const unsigned char* character, std:
 
 const unsigned char* StockFileWriter::completePending(const unsigned char* next,
                                                       const unsigned char* end) {
-    if (pending_.empty()) {
-        return next;
-    }
-    const std::size_t length = characterLength(pending_[0]);
-    while (pending_.size() < length && next < end) {
-        pending_ += *next++;
-    }
-    if (pending_.size() == length) {
+    // Bytes that turn out not to make a character go round again, and may end in
+    // the start of another one, which must be completed before anything after it.
+    while (!pending_.empty()) {
+        const std::size_t length = characterLength(pending_[0]);
+        while (pending_.size() < length && next < end) {
+            pending_ += *next++;
+        }
+        if (pending_.size() < length) {
+            return next;
+        }
         const std::basic_string<unsigned char> character = pending_;
         pending_.clear();
         const std::size_t used = writeCharacter(character.data(), length);
-        // Bytes that did not make a character after all go round again.
         if (used < length) {
             write(character.data() + used, length - used);
         }
@@ -187,64 +187,49 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
     return next;
 }
 
-std::string declarationToKeep(std::string_view bytes) {
-    constexpr std::string_view start = "<?xml";
-    constexpr std::string_view end = "?>";
-    if (bytes.substr(0, start.size()) != start || bytes.size() <= start.size() ||
-        !isXmlSpace(bytes[start.size()])) {
-        return std::string();
-    }
-    const std::size_t endAt = bytes.find(end);
-    if (endAt == std::string_view::npos) {
-        return std::string();
-    }
-    // An element after it makes a whole document for the library to parse. It
-    // detects the encoding from the declaration alone as from the whole file: it
-    // looks at the first bytes and, as these are "<?xm", no further than the
-    // declaration's first "?".
-    const std::string text = std::string(bytes.substr(0, endAt + end.size())) + "<x/>";
-    pugi::xml_document declaration;
-    const pugi::xml_parse_result result =
-        declaration.load_buffer(text.data(), text.size(),
-                                pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
-    if (!result || result.encoding != pugi::encoding_utf8) {
-        return std::string();
-    }
-    const pugi::xml_node node = declaration.first_child();
-    if (node.type() != pugi::node_declaration) {
-        return std::string();
-    }
-    const std::string_view encoding = node.attribute("encoding").value();
-    if (encoding.empty() || isUtf8Name(encoding)) {
-        return std::string();
-    }
-    // The declaration is written anew from its parsed form. The next run must take
-    // the file's bytes as they are, just as this run did; a declaration that the
-    // library would now read as Latin-1 (one written with a character reference,
-    // say) would have the bytes converted.
-    std::string kept = written(node);
-    return readsAsWritten(kept) ? kept : std::string();
-}
-
-void keepWhitespaceText(pugi::xml_node root) {
+bool keepWhitespaceText(pugi::xml_node root) {
     WhitespaceTextFinder finder;
     root.traverse(finder);
     for (pugi::xml_node text : finder.found) {
         pugi::xml_node parent = text.parent();
-        parent.insert_child_before(pugi::node_cdata, text).set_value(text.value());
+        // The library reports memory running out by a null node or a false result;
+        // the text must then stay, and the document must not be saved.
+        pugi::xml_node section = parent.insert_child_before(pugi::node_cdata, text);
+        if (!section.set_value(text.value())) {
+            return false;
+        }
         parent.remove_child(text);
     }
+    return true;
 }
 
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
-                        const std::string& declaration, bool escapedBytes) {
+                        const std::string& declaration, const std::string& doctype,
+                        bool escapedBytes) {
     unsigned int flags = pugi::format_default;
-    if (!declaration.empty()) {
-        std::fwrite(declaration.data(), 1, declaration.size(), out);
+    // The document type declaration must follow the declaration line, so with one
+    // that line is written here too, as the library writes it.
+    const std::string_view line = declaration.empty() && !doctype.empty()
+                                      ? libraryDeclaration
+                                      : std::string_view(declaration);
+    if (!line.empty()) {
+        std::fwrite(line.data(), 1, line.size(), out);
         std::fputc('\n', out);
         flags |= pugi::format_no_declaration;
+    }
+    if (!doctype.empty()) {
+        std::fwrite(doctype.data(), 1, doctype.size(), out);
+        std::fputc('\n', out);
     }
     StockFileWriter writer(out, escapedBytes);
     doc.save(writer, "\t", flags, pugi::encoding_auto);
     writer.finish();
+}
+
+std::uintmax_t indentationSize(const pugi::xml_document& doc) {
+    IndentationCounter counter;
+    // The walker's interface takes a node it may change; this one does not.
+    pugi::xml_node root = doc;
+    root.traverse(counter);
+    return counter.tabs;
 }

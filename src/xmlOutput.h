@@ -1,22 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
-#include <string_view>
-
-// The XML declaration that a rewrite of the file made of `bytes` must keep, as the
-// library writes a declaration node; empty when there is none to keep. One must be
-// kept when the library takes the bytes as they are and the declaration names an
-// encoding other than UTF-8: the loaded document never holds the declaration, and
-// without it the bytes would no longer say which character set they are in.
-std::string declarationToKeep(std::string_view bytes);
 
 // Turns every text under `root` that is made of spaces, tabs and line feeds only
 // into a CDATA section with the same characters. The load drops such text as
 // layout, but a character reference can put it in a document ("<t>&#32;</t>"); as
 // a CDATA section it reads back the same on the next load.
-void keepWhitespaceText(pugi::xml_node root);
+// Returns false when memory ran out part-way.
+bool keepWhitespaceText(pugi::xml_node root);
 
 // The library's interface for output, writing to `out`. The library writes a
 // carriage return in text as it is, and every reader of the file, this tool
@@ -52,8 +46,15 @@ private:
     std::basic_string<unsigned char> pending_;  // the start of a split character
 };
 
-// Writes `doc` to `out` tab-indented, after `declaration` and a line end when that
-// is not empty (then the library writes no declaration of its own), through a
-// StockFileWriter.
+// Writes `doc` to `out` tab-indented through a StockFileWriter: first `declaration`
+// (or, when that is empty, the library's own), then `doctype` when that is not
+// empty, each on a line of its own, both as they are.
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
-                        const std::string& declaration, bool escapedBytes);
+                        const std::string& declaration, const std::string& doctype,
+                        bool escapedBytes);
+
+// The number of tabs that writeStockDocument puts before the tags of `doc`, one per
+// nesting level on each line: a lower bound of the size of its output. It grows
+// with the square of the nesting depth, so that a product nested deeply enough
+// makes a file that no disk holds.
+std::uintmax_t indentationSize(const pugi::xml_document& doc);

@@ -8,42 +8,46 @@ namespace {
 
 using namespace std::string_literals;
 
-struct NullCase {
+struct NulCase {
     const char* name;
     std::string bytes;
     bool hides;
 };
 
 bool hides(const std::string& bytes, pugi::xml_encoding encoding) {
-    return scanStockBytes(bytes, encoding).hidesContentAfterNull;
+    return scanStockBytes(bytes, encoding).hidesContentAfterNul;
 }
 
-class NullScan : public ::testing::TestWithParam<NullCase> {};
+class NulScan : public ::testing::TestWithParam<NulCase> {};
 
-TEST_P(NullScan, FindsWhatWouldEndATextEarly) {
+TEST_P(NulScan, FindsWhatWouldEndATextEarly) {
     EXPECT_EQ(hides(GetParam().bytes, pugi::encoding_utf8), GetParam().hides);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    References, NullScan,
-    ::testing::Values(NullCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
-                      NullCase{"Decimal", "<a>x&#0;y</a>", true},
-                      NullCase{"LeadingZeros", "<a b='&#0000;'/>", true},
-                      NullCase{"Hex", "<a>&#x00;</a>", true},
-                      NullCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
-                      NullCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
-                      NullCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
-                      NullCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
-                      NullCase{"NoDigits", "<a>&#;&#x;</a>", false},
-                      NullCase{"NoSemicolon", "<a>&#0 </a>", false},
-                      NullCase{"Restarted", "<a>&#1&#0;</a>", true},
-                      NullCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
-                      NullCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
-                      NullCase{"NulByteInText", "<a>x\0y</a>"s, true},
-                      NullCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
-    [](const ::testing::TestParamInfo<NullCase>& info) { return std::string(info.param.name); });
+    References, NulScan,
+    ::testing::Values(NulCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
+                      NulCase{"Decimal", "<a>x&#0;y</a>", true},
+                      NulCase{"LeadingZeros", "<a b='&#0000;'/>", true},
+                      NulCase{"Hex", "<a>&#x00;</a>", true},
+                      NulCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
+                      NulCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
+                      NulCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
+                      NulCase{"HexDigitF", "<a>&#xf00000000;&#xF00000000;</a>", true},
+                      NulCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
+                      NulCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
+                      NulCase{"NoDigits", "<a>&#;&#x;</a>", false},
+                      NulCase{"NoSemicolon", "<a>&#0 </a>", false},
+                      NulCase{"Restarted", "<a>&#1&#0;</a>", true},
+                      NulCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
+                      NulCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
+                      NulCase{"NulByteInText", "<a>x\0y</a>"s, true},
+                      NulCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
+                      NulCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
+                      NulCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
+    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
 
-TEST(NullScanUnits, ReadsUtf16AndUtf32CodeUnits) {
+TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
     const std::string reference =
         "<\0a\0>\0&\0#\0"
         "0\0;\0<\0/\0a\0>\0"s;
@@ -91,6 +95,92 @@ TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
                                "2\0;\0"s,
                                pugi::encoding_utf16_le)
                     .refersToWhitespace);
+}
+
+// What the library keeps as written holds no reference: comments, CDATA sections,
+// processing instructions and the document type declaration. Each case holds
+// "&#0;" and "&e;" there, then a whitespace reference where the scan looks again.
+struct SkipCase {
+    const char* name;
+    std::string bytes;
+    bool looksAgain;  // the whitespace reference after it is found
+};
+
+class Skipped : public ::testing::TestWithParam<SkipCase> {};
+
+TEST_P(Skipped, HoldsNoReference) {
+    const ByteScan scan = scanStockBytes(GetParam().bytes, pugi::encoding_utf8);
+    EXPECT_FALSE(scan.hidesContentAfterNul);
+    EXPECT_FALSE(scan.refersToEntity);
+    EXPECT_EQ(scan.refersToWhitespace, GetParam().looksAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, Skipped,
+    ::testing::Values(SkipCase{"Cdata", "<a><![CDATA[&#0; &e; ]] ]>]]>&#32;</a>", true},
+                      SkipCase{"Comment", "<a><!-- &#0; &e; - -- ->-->&#32;</a>", true},
+                      SkipCase{"ProcessingInstruction", "<a><?pi &#0; &e; ? >?>&#32;</a>", true},
+                      SkipCase{"Doctype",
+                               "<!DOCTYPE a [<!ENTITY e \"&#0; ]>\"><!-- ]> &#0; --><?pi ]> ?>"
+                               "<!ATTLIST a b CDATA '&#0;>'>]><a>&#32;</a>",
+                               true},
+                      SkipCase{"DoctypeConditionalSection",
+                               "<!DOCTYPE a [<![IGNORE[ <![ &#0; ]]> &#0; ]]>]><a>&#32;</a>", true},
+                      // Unterminated, they reach the end of the file, as the library reads them.
+                      SkipCase{"UnterminatedComment", "<a><!-- &#0; &#32;", false},
+                      SkipCase{"UnterminatedCdata", "<a><![CDATA[ &#0; &#32;", false},
+                      // Not a comment: the library reads a value that holds markup as text.
+                      SkipCase{"MarkupInAnAttributeValue", "<a b='<!--' c=\"&#32;\" d='-->'/>",
+                               true}),
+    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+
+TEST(Skipped, UnitsOfUtf16) {
+    std::string bytes;
+    for (const char c : std::string("<a><!-- &#0; --><![CDATA[&#0;]]>&#0;</a>")) {
+        bytes += c;
+        bytes += '\0';
+    }
+    EXPECT_TRUE(scanStockBytes(bytes, pugi::encoding_utf16_le).hidesContentAfterNul);
+    EXPECT_FALSE(scanStockBytes(bytes.substr(0, bytes.size() - 18), pugi::encoding_utf16_le)
+                     .hidesContentAfterNul);
+}
+
+TEST(Skipped, NulByteEndsTheFileEvenInAComment) {
+    EXPECT_TRUE(scanStockBytes("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNul);
+}
+
+struct EntityCase {
+    const char* name;
+    std::string bytes;
+    bool refers;
+};
+
+class EntityReferences : public ::testing::TestWithParam<EntityCase> {};
+
+TEST_P(EntityReferences, AreFound) {
+    EXPECT_EQ(scanStockBytes(GetParam().bytes, pugi::encoding_utf8).refersToEntity,
+              GetParam().refers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, EntityReferences,
+    ::testing::Values(EntityCase{"Predefined", "<a b='&quot;&apos;'>&lt;&gt;&amp;</a>", false},
+                      EntityCase{"InText", "<a>caf&eacute;</a>", true},
+                      EntityCase{"InAnAttribute", "<a b='x&shop;'/>", true},
+                      EntityCase{"PartOfASymbol", "<s>&pfx;-002</s>", true},
+                      EntityCase{"NameBeyondAscii", "<s>&\xC5\xBC;</s>", true},
+                      EntityCase{"NoSemicolon", "<a>&eacute &amp</a>", false},
+                      EntityCase{"NoName", "<a>&; & ;</a>", false},
+                      EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true}),
+    [](const ::testing::TestParamInfo<EntityCase>& info) { return std::string(info.param.name); });
+
+TEST(Doctype, IsFoundWithItsEnd) {
+    const std::string head = "<!DOCTYPE a [<!ENTITY e '>'><!-- > -->]>";
+    const ByteScan scan = scanStockBytes(" " + head + "\n<a/>", pugi::encoding_utf8);
+    EXPECT_EQ(scan.doctypeBegin, 1u);
+    EXPECT_EQ(scan.doctypeEnd, 1 + head.size());
+    EXPECT_EQ(scan.firstMarkup, 1u);
+    EXPECT_EQ(scanStockBytes("<a/>", pugi::encoding_utf8).doctypeBegin, ByteScan::none);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -10,60 +12,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-struct DeclarationCase {
-    const char* name;
-    std::string bytes;
-    const char* kept;  // the declaration as the library writes it, or null
-};
-
-class Declaration : public ::testing::TestWithParam<DeclarationCase> {};
-
-TEST_P(Declaration, IsKeptOnlyForOtherEightBitEncodings) {
-    EXPECT_EQ(declarationToKeep(GetParam().bytes),
-              GetParam().kept == nullptr ? "" : GetParam().kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Heads, Declaration,
-    ::testing::Values(
-        DeclarationCase{"Windows1250",
-                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<products/>",
-                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
-        // The whole of it is looked at, whatever its length.
-        DeclarationCase{
-            "Long",
-            "<?xml version=\"1.0\"" + std::string(5000, ' ') + "encoding=\"ISO-8859-2\"?><p/>",
-            "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"},
-        DeclarationCase{"StandaloneAndSingleQuotes",
-                        "<?xml version='1.0' encoding='ISO-8859-2' standalone='yes' ?><p/>",
-                        "<?xml version=\"1.0\" encoding=\"ISO-8859-2\" standalone=\"yes\"?>"},
-        DeclarationCase{"Utf8Named", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", nullptr},
-        DeclarationCase{"Utf8NamedLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?><p/>",
-                        nullptr},
-        DeclarationCase{"NoEncodingNamed", "<?xml version=\"1.0\"?><p/>", nullptr},
-        DeclarationCase{"NoDeclaration", "<products/>", nullptr},
-        DeclarationCase{"ConvertedFromLatin1", "<?xml version=\"1.0\" encoding=\"latin1\"?><p/>",
-                        nullptr},
-        DeclarationCase{"ConvertedFromIso88591UpperCase",
-                        "<?xml version='1.0' encoding='ISO-8859-1'?><p/>", nullptr},
-        DeclarationCase{"ConvertedFromUtf16",
-                        "<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0x\0'\0?\0>\0"s, nullptr},
-        DeclarationCase{"AfterByteOrderMark",
-                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"NotAtStart", " <?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"ProcessingInstructionXmlFoo", "<?xmlfoo encoding=\"windows-1250\"?><p/>",
-                        nullptr},
-        DeclarationCase{"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"", nullptr},
-        // Written back as encoding="latin1", which the next run would convert from.
-        DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
-                        "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", nullptr},
-        DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>", nullptr}),
-    [](const ::testing::TestParamInfo<DeclarationCase>& info) {
-        return std::string(info.param.name);
-    });
 
 std::string writtenBy(const std::function<void(std::FILE*)>& write) {
     std::FILE* out = std::tmpfile();
@@ -91,7 +39,7 @@ std::string rewritten(const std::string& stock, bool escapedBytes) {
     pugi::xml_document doc;
     EXPECT_TRUE(
         doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto));
-    return writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", escapedBytes); });
+    return writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", "", escapedBytes); });
 }
 
 struct OutputCase {
@@ -153,4 +101,84 @@ TEST(Output, CharacterSplitBetweenWritesComesOutWhole) {
     EXPECT_EQ(bytes, "a&#281;\xC0&#128512;z");
 }
 
+// However the output is cut into writes, the bytes come out as one write gives
+// them, in their order: a split character, and bytes that turn out to make none.
+TEST(Output, AnySplitOfTheWritesGivesTheSameBytes) {
+    const std::string output = "\xE4rest\xC4\x99\r\xF0z\xF0\x9F\x98\x80";
+    const auto writtenIn = [&output](std::size_t first, std::size_t second) {
+        return writtenBy([&](std::FILE* out) {
+            StockFileWriter writer(out, true);
+            writer.write(output.data(), first);
+            writer.write(output.data() + first, second - first);
+            writer.write(output.data() + second, output.size() - second);
+            writer.finish();
+        });
+    };
+    const std::string whole = writtenIn(output.size(), output.size());
+    EXPECT_EQ(whole, "\xE4rest&#281;&#13;\xF0z&#128512;");
+    for (std::size_t first = 0; first <= output.size(); ++first) {
+        for (std::size_t second = first; second <= output.size(); ++second) {
+            EXPECT_EQ(writtenIn(first, second), whole) << first << " " << second;
+        }
+    }
+}
+
+void* noMemory(std::size_t) {
+    return nullptr;
+}
+
+// When memory runs out part-way, what is done stays done and no text is lost: each
+// text is either still there or already a CDATA section.
+TEST(WhitespaceText, NoneIsLostWhenMemoryRunsOut) {
+    std::string stock = "<p>";
+    for (int i = 0; i < 5000; ++i) {
+        stock += "<t>&#32;</t>";
+    }
+    stock += "</p>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(stock.c_str()));
+    const pugi::allocation_function allocate = pugi::get_memory_allocation_function();
+    pugi::set_memory_management_functions(noMemory, pugi::get_memory_deallocation_function());
+    const bool kept = keepWhitespaceText(doc);
+    pugi::set_memory_management_functions(allocate, pugi::get_memory_deallocation_function());
+    EXPECT_FALSE(kept);
+    int texts = 0;
+    for (pugi::xml_node t : doc.child("p").children("t")) {
+        texts += std::string(t.child_value()) == " " ? 1 : 0;
+    }
+    EXPECT_EQ(texts, 5000);
+}
+
 }  // namespace
+
+// The fixtures hold no tab of their own, so every tab written is indentation.
+TEST(Output, IndentationSizeCountsEveryTabWritten) {
+    const std::string deep = [] {
+        std::string nested;
+        for (int i = 0; i < 300; ++i) {
+            nested += "<n a='1'>";
+        }
+        nested += "t";
+        for (int i = 0; i < 300; ++i) {
+            nested += "</n><m/>";
+        }
+        return "<r>" + nested + "</r>";
+    }();
+    const std::string documents[] = {
+        "<p/>",
+        "<products><product_list><p><symbol>A1</symbol><q><r/></q></p></product_list></products>",
+        // After text an element or an end tag follows on the same line.
+        "<p>a<q>b</q><![CDATA[c]]><r><s/>d</r>e</p>",
+        "<p><!--c--><?pi x?><q/></p>",
+        deep,
+    };
+    for (const std::string& stock : documents) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(stock.c_str())) << stock;
+        const std::string written =
+            writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", "", false); });
+        EXPECT_EQ(indentationSize(doc),
+                  static_cast<std::uintmax_t>(std::count(written.begin(), written.end(), '\t')))
+            << written;
+    }
+}

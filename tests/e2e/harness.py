@@ -134,13 +134,16 @@ class ToolTestCase(unittest.TestCase):
             out.write(content)
 
     def run_tool(self, stock=None, symbols=None, stdin=b"", args=(), preexec_fn=None,
-                 timeout=120):
-        """Writes the given inputs (None: leave absent) and runs the tool once."""
+                 timeout=120, env=None):
+        """Writes the given inputs (None: leave absent) and runs the tool once, with
+        `env` (a dict) added to its environment."""
         if stock is not None:
             self.put(STOCK_NAME, stock)
         if symbols is not None:
             self.put(LIST_NAME, symbols)
         kwargs = {}
+        if env is not None:
+            kwargs["env"] = {**os.environ, **env}
         if isinstance(stdin, bytes):
             kwargs["input"] = stdin
         else:

@@ -54,11 +54,17 @@ class CrashSafety(ToolTestCase):
         self.put(LIST_NAME, symbols)
         stock = self.path(STOCK_NAME)
 
-        shutil.copyfile(original, stock)
-        started = time.monotonic()
-        reference = self.run_tool(stdin=subprocess.DEVNULL, timeout=300)
-        duration = time.monotonic() - started
-        self.assertEqual(reference.returncode, 0)
+        # The kills are aimed at fractions of the shortest run seen. On a shared
+        # machine one run can take twice as long as the next, and kills aimed at a
+        # slow run would mostly come after the work of the faster ones.
+        duration = None
+        for _ in range(3):
+            shutil.copyfile(original, stock)
+            started = time.monotonic()
+            reference = self.run_tool(stdin=subprocess.DEVNULL, timeout=300)
+            took = time.monotonic() - started
+            duration = took if duration is None else min(duration, took)
+            self.assertEqual(reference.returncode, 0)
         old_digest, new_digest = digest(original), digest(stock)
         self.assertNotEqual(old_digest, new_digest)
 
@@ -66,20 +72,26 @@ class CrashSafety(ToolTestCase):
         outcomes = {"old": 0, "new": 0}
         killed_while_working = 0
         console = os.path.join(self.work, "console.txt")
-        for _ in range(KILLS):
+        for kill in range(KILLS):
             shutil.copyfile(original, stock)
+            # Most within the work, some about its end, where the rename happens.
+            fraction = random_delay.uniform(*((0, 0.8) if kill % 9 else (0.8, 1.2)))
+            delay = fraction * duration
             with open(console, "wb") as out:
                 # Standard input stays open, so a run that is done waits for its key.
                 tool = subprocess.Popen(harness.HOST.command(), cwd=self.work,
                                         stdin=subprocess.PIPE, stdout=out,
                                         stderr=subprocess.DEVNULL)
-                time.sleep(random_delay.uniform(0, 1.1 * duration))
+                time.sleep(delay)
                 tool.send_signal(signal.SIGKILL)
                 tool.wait()
                 tool.stdin.close()
             with open(console, "rb") as f:
                 if b"END" not in f.read():
                     killed_while_working += 1
+                elif fraction < 1:
+                    # The work took less than the delay: aim the next kills earlier.
+                    duration = delay
             found = digest(stock)
             self.assertIn(found, (old_digest, new_digest))
             outcomes["old" if found == old_digest else "new"] += 1

@@ -4,9 +4,11 @@
 Usage: test_run.py --exe PATH [unittest arguments]
 """
 
+import errno
 import os
 import pty
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -371,6 +373,16 @@ def as_user(uid, gid, groups=()):
     return apply
 
 
+def acl_of(path):
+    """The file's access ACL as the kernel stores it, or None."""
+    try:
+        return os.getxattr(path, "system.posix_acl_access")
+    except OSError as error:
+        if error.errno != errno.ENODATA:
+            raise
+        return None
+
+
 def file_size_limit(limit, action=signal.SIG_DFL):
     """A preexec function: the tool may write files of up to `limit` bytes, with SIGXFSZ
     at `action`. At its default the signal ends a process that writes past the limit,
@@ -456,6 +468,75 @@ class AtomicReplace(ToolTestCase):
         self.assertEqual((info.st_uid, info.st_gid, stat.S_IMODE(info.st_mode)),
                          (BOB, SHOP, 0o660))
 
+    def test_access_acl_kept_and_none_inherited(self):
+        if shutil.which("setfacl") is None:
+            self.skipTest("setfacl is not installed (package acl)")
+        drop = as_user(NOBODY, NOBODY) if os.geteuid() == 0 else None
+        os.chmod(self.folder, 0o777)
+        # name: (setfacl arguments for the stock file, for the folder, run as)
+        cases = {
+            # The owning group may read, a named user may write: the mask is rw.
+            "NamedUser": (["-m", "u:%d:rw" % ALICE], None, None),
+            "NamedUserRewritingOwner": (["-m", "u:%d:rw" % ALICE], None, drop),
+            # A folder's default ACL would give the new file a named user that
+            # the old one did not have.
+            "FolderDefault": (None, ["-d", "-m", "u:%d:rw" % ALICE], None),
+        }
+        for name, (file_acl, folder_acl, preexec) in cases.items():
+            with self.subTest(name):
+                subprocess.run(["setfacl", "-b", "-k", self.folder], check=True)
+                if os.path.exists(self.path(STOCK_NAME)):
+                    os.remove(self.path(STOCK_NAME))
+                self.put(STOCK_NAME, products(b"A1", b"B2"))
+                self.put(LIST_NAME, b"A1\n")
+                os.chmod(self.path(STOCK_NAME), 0o640)
+                if preexec is not None:
+                    os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
+                if file_acl:
+                    subprocess.run(["setfacl", *file_acl, self.path(STOCK_NAME)], check=True)
+                if folder_acl:
+                    subprocess.run(["setfacl", *folder_acl, self.folder], check=True)
+                before = acl_of(self.path(STOCK_NAME))
+                result = self.run_tool(preexec_fn=preexec)
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"A1"))
+                self.assertEqual(acl_of(self.path(STOCK_NAME)), before)
+                self.assertEqual(stat.S_IMODE(os.stat(self.path(STOCK_NAME)).st_mode),
+                                 0o660 if file_acl else 0o640)
+
+    def test_folder_where_files_cannot_be_removed(self):
+        self.put(STOCK_NAME, products(b"A1", b"B2"))
+        self.put(LIST_NAME, b"A1\nB2\n")
+        if subprocess.run(["chattr", "+a", self.folder], stderr=subprocess.DEVNULL).returncode:
+            self.skipTest("chattr +a does not work here")
+        self.addCleanup(subprocess.run, ["chattr", "-a", self.folder])
+        result = self.run_tool()
+        self.assertKept(result, products(b"A1", b"B2"))
+
+    def test_file_system_without_modes(self):
+        # FAT through FUSE stores no modes, owners or ACLs; cp and mv work there.
+        tools = ("mkfs.vfat", "fusefat", "fusermount")
+        if os.geteuid() != 0 or any(shutil.which(tool) is None for tool in tools):
+            self.skipTest("needs root, mkfs.vfat (dosfstools) and fusefat")
+        image, mount = os.path.join(self.work, "fat.img"), os.path.join(self.work, "fat")
+        os.mkdir(mount)
+        with open(image, "wb") as f:
+            f.truncate(8 * 1024 * 1024)
+        subprocess.run(["mkfs.vfat", image], check=True, stdout=subprocess.DEVNULL)
+        if subprocess.run(["fusefat", "-o", "rw+", image, mount], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode:
+            self.skipTest("fusefat cannot mount here (no /dev/fuse?)")
+        self.addCleanup(subprocess.run, ["fusermount", "-u", mount])
+        # FAT has no ":" in names: the folder of the fixed paths is a link into it.
+        os.mkdir(os.path.join(mount, "xml"))
+        os.rmdir(self.folder)
+        os.symlink(os.path.join(mount, "xml"), self.folder)
+        self.addCleanup(os.remove, self.folder)
+        result = self.run_tool(stock=products(b"A1", b"B2"), symbols=b"A1\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+
     def test_symbolic_link_stays_and_target_gets_content(self):
         real = os.path.join(self.work, "real")
         os.mkdir(real)
@@ -517,12 +598,26 @@ class FinalWait(ToolTestCase):
                 self.assertEqual(tool.returncode, -number)
                 self.assertEqual(termios.tcgetattr(slave), before)
 
+    def test_signal_ignored_at_the_start_stays_ignored_during_the_wait(self):
+        # As under nohup: the hang-up is ignored, and the wait goes on until a key.
+        tool, master, slave, before, out = self.start_on_terminal(ignored=signal.SIGHUP)
+        tool.send_signal(signal.SIGHUP)
+        time.sleep(0.3)
+        self.assertIsNone(tool.poll(), "the tool ended on an ignored SIGHUP")
+        os.write(master, b"x")
+        rest, err = tool.communicate(timeout=10)
+        self.assertEqual(out + rest, self.OUTPUT + b"\n")
+        self.assertEqual(err, b"")
+        self.assertEqual(tool.returncode, 0)
+        self.assertEqual(termios.tcgetattr(slave), before)
+
     OUTPUT = b"Object to remove: 0\nEND\nPress any key to continue . . . "
 
-    def start_on_terminal(self):
+    def start_on_terminal(self, ignored=None):
         """Starts the tool with a pty as its input and waits for its prompt. Returns the
         process, both ends of the pty, the terminal's settings before the run and the
-        output so far. The signals that end a process are at their default."""
+        output so far. The signals that end a process are at their default, but for
+        `ignored`, which the tool starts with ignored."""
         self.put(STOCK_NAME, products(b"A1"))
         self.put(LIST_NAME, b"A1\n")
         master, slave = pty.openpty()
@@ -532,7 +627,7 @@ class FinalWait(ToolTestCase):
 
         def default_signals():
             for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-                signal.signal(number, signal.SIG_DFL)
+                signal.signal(number, signal.SIG_IGN if number == ignored else signal.SIG_DFL)
         tool = subprocess.Popen(harness.HOST.command(), cwd=self.work, stdin=slave,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 preexec_fn=default_signals)

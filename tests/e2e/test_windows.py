@@ -17,11 +17,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import END, WRITE_FAILED, file_size_limit, products, removing, saved  # noqa: E402
+from test_crash import large_stock  # noqa: E402
+from test_run import (END, NOBODY, WRITE_FAILED, as_user, file_size_limit, products,  # noqa: E402
+                      removing, saved)
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
 _helpers = {}
@@ -199,6 +203,175 @@ class HeldByAnotherProgram(WindowsTestCase):
                     self.assertTrue(still_held, "the tool waited until the file was released")
                     self.assertRun(result, [removing(1), WRITE_FAILED, END])
                     self.assertUnchanged(result, stock)
+
+
+class TemporaryFileHeldUntilRenamed(WindowsTestCase):
+    """A virus scanner that opens the new file as soon as it can would keep the tool
+    from renaming or deleting it. The tool holds the temporary file without sharing
+    from its creation to its rename, so the scanner never gets it, whether it would
+    hold it for a moment or for longer than the tool waits."""
+
+    def test_scanner_cannot_hold_the_temporary_file(self):
+        count = 20000
+        stock = products(*[b"P%05d" % i for i in range(count)])
+        listed = b"".join(b"P%05d\r\n" % i for i in range(0, count, 2))
+        kept = saved(*[b"P%05d" % i for i in range(0, count, 2)])
+        # name: milliseconds the scanner holds the file once it has it; the tool waits
+        # about a second for a held file
+        cases = {"ForAMoment": 300, "LongerThanTheToolWaits": 3000}
+        for name, hold in cases.items():
+            with self.subTest(name):
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, listed)
+                scanner = subprocess.Popen(
+                    [harness.HOST.wine, helper("scanTemporary"),
+                     windows_path(STOCK_NAME + ".tmp-*"), str(hold)],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(scanner.stdout.readline(), b"watching\r\n")
+                    result = self.run_tool()
+                    scanner.wait(timeout=30)
+                    seen = scanner.stdout.read()
+                finally:
+                    if scanner.poll() is None:
+                        scanner.kill()
+                        scanner.wait()
+                    scanner.stdout.close()
+                self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+                if hold < 1000 or result.stock == kept:
+                    self.assertRun(result, [removing(count // 2), END])
+                    self.assertEqual(result.stock, kept)
+                else:
+                    self.assertRun(result, [removing(count // 2), WRITE_FAILED, END])
+                    self.assertEqual(result.stock, stock)
+                # The scanner never got it: the tool's own open refused it sharing.
+                self.assertRegex(seen, rb"^gone, refused [0-9]+ times, first error 32\r\n$")
+
+class KilledDuringTheWrite(WindowsTestCase):
+    """A run killed while it writes the new file leaves the old file and nothing
+    else: Windows deletes the temporary file, marked for deletion until just before
+    the rename, when the process ends."""
+
+    def test_nothing_left(self):
+        stock = large_stock(300000)
+        symbols = b"".join(b"P%07d\r\n" % i for i in range(0, 300000, 2))
+        kills = 3
+        for attempt in range(kills):
+            with self.subTest(attempt=attempt):
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, symbols)
+                tool = subprocess.Popen(harness.HOST.command(), cwd=self.work,
+                                        stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                try:
+                    written = self.wait_for_temporary_content(tool)
+                    tool.send_signal(signal.SIGKILL)
+                    tool.wait(timeout=30)
+                finally:
+                    if tool.poll() is None:
+                        tool.kill()
+                        tool.wait()
+                    tool.stdin.close()
+                self.assertTrue(written, "the tool ended before it wrote its temporary file")
+                # Wine's server closes the killed process's handles a moment later.
+                entries = self.entries_once_settled()
+                with open(self.path(STOCK_NAME), "rb") as f:
+                    self.assertEqual(f.read(), stock)
+                self.assertEqual(entries, [STOCK_NAME, LIST_NAME])
+
+    def wait_for_temporary_content(self, tool):
+        """Waits until the temporary file holds some content; False if the tool ended
+        first."""
+        while tool.poll() is None:
+            for entry in os.listdir(self.folder):
+                if entry.startswith(STOCK_NAME + ".tmp-"):
+                    try:
+                        if os.path.getsize(self.path(entry)) > 0:
+                            return True
+                    except FileNotFoundError:
+                        pass
+            time.sleep(0.001)
+        return False
+
+    def entries_once_settled(self):
+        deadline = time.monotonic() + 10
+        while True:
+            entries = sorted(os.listdir(self.folder))
+            if len(entries) == 2 or time.monotonic() > deadline:
+                return entries
+            time.sleep(0.05)
+
+
+class UserWithoutWriteAccess(WindowsTestCase):
+    """Windows decides whether the user may write the stock file: a file whose access
+    rules deny the user writing is not replaced, even where the user may create and
+    delete files in its folder. Under Wine the rules are the Unix ones, so the tool
+    runs as another Unix user, with a Wine prefix of its own (Wine refuses a prefix
+    that the user does not own), on a file owned by root, mode 0644, in a folder of
+    mode 0777."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if harness.HOST.posix or os.geteuid() != 0:
+            raise unittest.SkipTest("needs root, to run Wine as another user")
+        cls.home = tempfile.mkdtemp(prefix="stock-trim-nobody-")
+        os.chmod(cls.home, 0o755)
+        os.chown(cls.home, NOBODY, NOBODY)
+        cls.env = dict(os.environ, HOME=cls.home, WINEPREFIX=os.path.join(cls.home, "prefix"),
+                       USER="nobody", LOGNAME="nobody")
+        cls.env.pop("XDG_RUNTIME_DIR", None)
+        cls.exe = os.path.join(cls.home, "stock-trim.exe")
+        shutil.copyfile(harness.HOST.exe, cls.exe)
+        os.chmod(cls.exe, 0o755)
+        subprocess.run(["wineboot", "-i"], env=cls.env, preexec_fn=as_user(NOBODY, NOBODY),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=300)
+        cls.folder_of_nobody = os.path.join(cls.env["WINEPREFIX"], "drive_c", "users",
+                                            *harness.XML_FOLDER.split("/")[2:])
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=cls.env, preexec_fn=as_user(NOBODY, NOBODY),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        shutil.rmtree(cls.home, ignore_errors=True)
+        super().tearDownClass()
+
+    def test_file_the_user_may_not_write_is_kept(self):
+        stock = products(b"A1", b"B2")
+        # name: (owner of the stock file, the run replaces it)
+        cases = {"OwnedByRoot": (0, False), "OwnedByTheUser": (NOBODY, True)}
+        folder = self.folder_of_nobody
+        for name, (owner, replaced) in cases.items():
+            with self.subTest(name):
+                shutil.rmtree(folder, ignore_errors=True)
+                os.makedirs(folder)
+                os.chmod(folder, 0o777)
+                stock_path = os.path.join(folder, STOCK_NAME)
+                for file_name, content in ((STOCK_NAME, stock), (LIST_NAME, b"A1\r\n")):
+                    with open(os.path.join(folder, file_name), "wb") as f:
+                        f.write(content)
+                    os.chmod(os.path.join(folder, file_name), 0o644)
+                os.chown(stock_path, owner, owner)
+                done = subprocess.run(["wine", self.exe], cwd=self.home, env=self.env,
+                                      preexec_fn=as_user(NOBODY, NOBODY),
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, timeout=120)
+                with open(stock_path, "rb") as f:
+                    after = f.read()
+                status = os.stat(stock_path)
+                self.assertEqual(done.returncode, 0)
+                self.assertEqual(harness.HOST.console(done.stderr), b"")
+                lines = [removing(1), END] if replaced else [removing(1), WRITE_FAILED, END]
+                self.assertEqual(harness.HOST.console(done.stdout),
+                                 b"".join(line + b"\n" for line in lines)
+                                 + harness.HOST.pause_prompt)
+                self.assertEqual(after, saved(b"A1") if replaced else stock)
+                self.assertEqual(sorted(os.listdir(folder)), [STOCK_NAME, LIST_NAME])
+                self.assertEqual(status.st_uid, owner)
+                if not replaced:
+                    self.assertEqual(status.st_mode & 0o777, 0o644)
 
 
 class KeptFileProperties(WindowsTestCase):

@@ -21,6 +21,14 @@ def seeds():
     for name, (stock, symbols, *_) in {**test_encoding.EIGHT_BIT,
                                        **test_encoding.WHITESPACE}.items():
         yield name, stock + SEPARATOR + symbols
+    for name, (stock, symbols, *_) in {**test_encoding.DECLARED, **test_encoding.REFUSED}.items():
+        yield name, stock + SEPARATOR + symbols
+    yield "Utf16Doctype", ("<!DOCTYPE products [<!ENTITY e 'x'>]>"
+                           "<products><product_list><product><symbol>&e;</symbol></product>"
+                           "</product_list></products>").encode("utf-16") + SEPARATOR + b"x\n"
+    for name, before in test_encoding.STRAY.items():
+        yield "Stray" + name, before + test_encoding.stock(
+            test_encoding.CP1250, test_encoding.product(b"\xbf1")) + SEPARATOR + b"\xbf1\n"
     yield "NoList", test_run.RICH_STOCK
     # A list as Notepad saves it in UTF-16, with a symbol beyond ASCII.
     yield "Utf16List", test_run.products("\u017c1".encode(), b"B2") + SEPARATOR + \

@@ -4,7 +4,13 @@
 // - the list is read exactly when it is there and decodes without a NUL;
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
-// - otherwise the stock file is byte for byte what it was;
+// - otherwise, and when the rewrite must refuse (hidden content after a NUL, a
+//   reference to a declared entity, a declaration it would lose, a character set
+//   switched by escape sequences), the stock file is byte for byte what it was;
+// - a document type declaration comes back as it stood, and the references to
+//   entities in the products left read the same as written before and after;
+// - a list line beyond ASCII also lists its text in the other encoding it may have
+//   been saved in (from or into the declared 8-bit set; from a declared Latin-1);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
@@ -14,6 +20,10 @@
 
 #include <pugixml.hpp>
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +41,9 @@
 #include <vector>
 
 #include "byteScan.h"
-#include "idList.h"
-#include "stockFile.h"
-#include "symbolList.h"
+#include "charset.h"
+#include "declaration.h"
+#include "run.h"
 
 namespace fs = std::filesystem;
 
@@ -56,20 +66,6 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary)
         .write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-// The run's own sequence, with its output kept out of the fuzzer's.
-bool runTool() {
-    IDList allIDs;
-    IDList neededIDs;
-    IDList unneededIDs;
-    readAllIDs(allIDs);
-    const bool listRead = readNeededIDs(neededIDs);
-    if (listRead) {
-        findUnneededIDs(allIDs, neededIDs, unneededIDs);
-        removeUnneededProducts(unneededIDs);
-    }
-    return listRead;
 }
 
 // UTF-16 after its byte-order mark, converted to UTF-8 by the standard library's
@@ -134,6 +130,89 @@ std::optional<std::unordered_set<std::string>> listedSymbols(std::string text) {
         start = end + 1;
     }
     return symbols;
+}
+
+// `bytes` converted by glibc's iconv; nothing unless every character converts.
+std::optional<std::string> iconvConvert(const std::string& bytes, const char* from,
+                                        const char* to) {
+    const iconv_t descriptor = iconv_open(to, from);
+    check(descriptor != reinterpret_cast<iconv_t>(-1), "iconv knows the table's name");
+    std::string out(4 * bytes.size() + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* next = &out[0];
+    std::size_t outLeft = out.size();
+    const bool converted = iconv(descriptor, &in, &inLeft, &next, &outLeft) == 0 &&
+                           iconv(descriptor, nullptr, nullptr, &next, &outLeft) == 0;
+    iconv_close(descriptor);
+    if (!converted) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// `line` in `to`, from `from`, when that gives the line back on the way back.
+std::optional<std::string> sameText(const std::string& line, const char* from, const char* to) {
+    std::optional<std::string> form = iconvConvert(line, from, to);
+    if (form && iconvConvert(*form, to, from) != line) {
+        return std::nullopt;
+    }
+    return form;
+}
+
+bool validUtf8(const std::string& text) {
+    using Facet = std::codecvt<char32_t, char, std::mbstate_t>;
+    const Facet& facet = std::use_facet<Facet>(std::locale::classic());
+    std::u32string wide(text.size(), U'\0');
+    std::mbstate_t state{};
+    const char* next = nullptr;
+    char32_t* wideNext = nullptr;
+    return facet.in(state, text.data(), text.data() + text.size(), next, &wide[0],
+                    &wide[0] + wide.size(), wideNext) == Facet::ok &&
+           next == text.data() + text.size();
+}
+
+// Adds to `symbols` the other forms of its lines beyond ASCII. `declared` is the
+// 8-bit set a rewrite's declaration names, or empty; on Linux there is no ANSI code
+// page to read a line from.
+void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view declared,
+                   bool latin1) {
+    std::vector<std::string> forms;
+    for (const std::string& line : symbols) {
+        const bool ascii = std::all_of(line.begin(), line.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            continue;
+        }
+        std::optional<std::string> form;
+        if (!declared.empty()) {
+            const std::optional<Charset> charset = charsetNamed(declared);
+            if (charset) {
+                form = validUtf8(line) ? sameText(line, "UTF-8", charset->iconvName)
+                                       : sameText(line, charset->iconvName, "UTF-8");
+            }
+        } else if (latin1 && !validUtf8(line)) {
+            form = sameText(line, "ISO-8859-1", "UTF-8");
+        }
+        if (form) {
+            forms.push_back(*form);
+        }
+    }
+    symbols.insert(forms.begin(), forms.end());
+}
+
+// The character set that a rewrite's kept declaration names, or empty when the
+// library wrote its own, which names none.
+std::string declaredIn(const std::string& rewritten) {
+    if (rewritten.rfind("<?xml version=\"1.0\"?>\n", 0) == 0) {
+        return std::string();
+    }
+    pugi::xml_document declaration;
+    const std::string head = rewritten.substr(0, rewritten.find('\n')) + "<x/>";
+    declaration.load_buffer(head.data(), head.size(), pugi::parse_default | pugi::parse_declaration,
+                            pugi::encoding_utf8);
+    return declaration.first_child().attribute("encoding").value();
 }
 
 std::string printed(const pugi::xml_node& node) {
@@ -220,6 +299,90 @@ void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
           "the listed products read the same in an 8-bit character set");
 }
 
+// Whether the rewrite of `stock`, loaded by the library as `loaded`, must be refused.
+bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
+    const ByteScan scan = scanStockBytes(stock, loaded.encoding);
+    const bool declaredEntity = scan.doctypeBegin != ByteScan::none && scan.refersToEntity;
+    const std::string kept = declarationToKeep(stock);
+    const bool lostDeclaration =
+        loaded.encoding == pugi::encoding_utf8 && losesDeclaredEncoding(stock, kept, scan);
+    return scan.hidesContentAfterNul || declaredEntity || lostDeclaration ||
+           namesEscapeSequenceEncoding(kept);
+}
+
+// The value of the first document type declaration among the top-level nodes, as the
+// library reads it; nothing when there is none.
+std::optional<std::string> doctypeOf(std::string_view bytes) {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype,
+                    pugi::encoding_auto);
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_doctype) {
+            return std::string(node.value());
+        }
+    }
+    return std::nullopt;
+}
+
+bool isNameByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) != 0 || c == '_' || c == ':' || c == '-' || c == '.' || byte >= 0x80;
+}
+
+// The references to entities other than the predefined ones in `value`, as written:
+// "&", a name, ";".
+void collectEntityReferences(std::string_view value, std::vector<std::string>& found) {
+    for (std::size_t at = value.find('&'); at != std::string_view::npos;
+         at = value.find('&', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < value.size() && isNameByte(value[end])) {
+            ++end;
+        }
+        if (end == value.size() || value[end] != ';' || end == at + 1) {
+            continue;
+        }
+        const std::string_view name = value.substr(at + 1, end - at - 1);
+        if (name != "lt" && name != "gt" && name != "amp" && name != "apos" && name != "quot") {
+            found.emplace_back(name);
+        }
+    }
+}
+
+struct EntityReferenceFinder : pugi::xml_tree_walker {
+    std::vector<std::string> found;
+    bool for_each(pugi::xml_node& node) override {
+        if (node.type() == pugi::node_pcdata) {
+            collectEntityReferences(node.value(), found);
+        }
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            collectEntityReferences(attribute.value(), found);
+        }
+        return true;
+    }
+};
+
+// The entity references in the product nodes at `positions`, read with no reference
+// decoded.
+std::vector<std::string> entityReferencesAt(std::string_view bytes,
+                                            const std::vector<std::size_t>& positions) {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes,
+                    pugi::encoding_auto);
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
+        nodes.push_back(node);
+    }
+    EntityReferenceFinder finder;
+    for (const std::size_t position : positions) {
+        if (position < nodes.size()) {
+            finder.found.emplace_back("product");
+            collectEntityReferences(nodes[position].value(), finder.found);
+            nodes[position].traverse(finder);
+        }
+    }
+    return finder.found;
+}
+
 void checkNoTemporaryFile(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
@@ -235,7 +398,7 @@ fs::path folder;
 bool runToolInScratch() {
     const fs::path before = fs::current_path();
     fs::current_path(scratch);
-    const bool listRead = runTool();
+    const bool listRead = trimStockFile();
     fs::current_path(before);
     return listRead;
 }
@@ -263,7 +426,7 @@ std::optional<std::string> checkRun(std::string_view stock,
     const pugi::xml_parse_result loaded =
         original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
     // A file whose content the library would cut short at a NUL is not loaded whole.
-    if (!listRead || !loaded || scanStockBytes(stock, loaded.encoding).hidesContentAfterNull) {
+    if (!listRead || !loaded || mustRefuse(stock, loaded)) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
         return std::nullopt;
     }
@@ -272,11 +435,23 @@ std::optional<std::string> checkRun(std::string_view stock,
     check(
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
-    const std::vector<std::size_t> kept = listedPositions(original, *listed);
+    std::unordered_set<std::string> named = *listed;
+    addOtherForms(named, declaredIn(after), loaded.encoding == pugi::encoding_latin1);
+    const std::vector<std::size_t> kept = listedPositions(original, named);
     check(allProducts(rewritten) == productsAt(original, kept),
           "exactly the listed products are left, in their order");
     if (declaresEncoding(after)) {
         checkBytesReadTheSame(stock, after, kept);
+    }
+    const std::optional<std::string> doctype = doctypeOf(stock);
+    check(doctypeOf(after) == doctype, "the document type declaration comes back as it stood");
+    if (doctype) {
+        std::vector<std::size_t> left(kept.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = i;
+        }
+        check(entityReferencesAt(after, left) == entityReferencesAt(stock, kept),
+              "entity references read the same as written");
     }
     return after;
 }

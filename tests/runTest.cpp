@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 #include "idList.h"
+#include "run.h"
 
 namespace {
 
@@ -71,66 +68,6 @@ TEST(Selection, MatchesOccurrenceCountOnRandomLists) {
         findUnneededIDs(allIDs, neededIDs, unneededIDs);
         ASSERT_EQ(unneededIDs, expected) << "round " << round;
     }
-}
-
-TEST(OccurrenceCount, CountsEqualEntries) {
-    const IDList list{"A1", "B2", "A1", "a1", "A1 "};
-    EXPECT_EQ(occurrenceCount(list, "A1"), 2u);
-    EXPECT_EQ(occurrenceCount(list, "B2"), 1u);
-    EXPECT_EQ(occurrenceCount(list, "C3"), 0u);
-    EXPECT_EQ(occurrenceCount(list, ""), 0u);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
-    IDList list{""};
-    for (int i = 0; i < 10000; ++i) {
-        list.push_back("S" + std::to_string(i));
-    }
-    list.push_back("S17");  // a duplicate takes no second slot
-    const IDSet set = makeIDSet(list);
-    for (const std::string& symbol : list) {
-        EXPECT_TRUE(containsID(set, symbol)) << symbol;
-    }
-    for (int i = 10000; i < 20000; ++i) {
-        EXPECT_FALSE(containsID(set, "S" + std::to_string(i)));
-    }
-    EXPECT_FALSE(containsID(set, "s17"));
-    EXPECT_FALSE(containsID(makeIDSet({}), ""));
-}
-
-// Two symbols of the same length whose hashes agree in the slot position and the tag:
-// only their bytes tell them apart.
-TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
-    const auto symbolOf = [](int i) { return "S" + std::to_string(10000000 + i); };
-    const auto bits = [](const std::string& symbol) {
-        const std::uint64_t hash = std::hash<std::string_view>()(symbol);
-        return (hash >> 32) << 4 | (hash & 0xF);  // the tag, and the position among 16 slots
-    };
-    std::unordered_map<std::uint64_t, int> seen;
-    seen.reserve(1 << 20);
-    std::string first;
-    std::string second;
-    for (int i = 0; first.empty(); ++i) {
-        const std::string symbol = symbolOf(i);
-        const auto [at, added] = seen.emplace(bits(symbol), i);
-        if (!added) {
-            first = symbolOf(at->second);
-            second = symbol;
-        }
-    }
-    const IDList list{first};
-    const IDSet set = makeIDSet(list);
-    EXPECT_TRUE(containsID(set, first));
-    EXPECT_FALSE(containsID(set, second)) << first << " " << second;
-    const IDList both{first, second};
-    const IDSet bothSet = makeIDSet(both);
-    EXPECT_TRUE(containsID(bothSet, first));
-    EXPECT_TRUE(containsID(bothSet, second));
-    EXPECT_FALSE(containsID(bothSet, "S" + std::to_string(9999999)));
 }
 
 }  // namespace

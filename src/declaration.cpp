@@ -1,0 +1,190 @@
+#include "declaration.h"
+
+#include <cstdint>
+#include <sstream>
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+bool isUtf8Name(std::string_view name) {
+    constexpr std::string_view utf8 = "utf-8";
+    if (name.size() != utf8.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != utf8[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the library takes the bytes of a file that starts with `declaration`, as
+// written, as they are, and not as Latin-1.
+bool readsAsWritten(const std::string& declaration) {
+    const std::string text = declaration + "<x/>";
+    pugi::xml_document probe;
+    const pugi::xml_parse_result result =
+        probe.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    return result && result.encoding == pugi::encoding_utf8;
+}
+
+std::string written(const pugi::xml_node& declaration) {
+    std::ostringstream out;
+    declaration.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// Parses the declaration at the start of `bytes` into `declaration`; returns its
+// node, or a null one when `bytes` start with none.
+pugi::xml_node parsedDeclaration(pugi::xml_document& declaration, std::string_view bytes) {
+    constexpr std::string_view start = "<?xml";
+    constexpr std::string_view end = "?>";
+    if (bytes.substr(0, start.size()) != start || bytes.size() <= start.size() ||
+        !isXmlSpace(bytes[start.size()])) {
+        return pugi::xml_node();
+    }
+    const std::size_t endAt = bytes.find(end);
+    if (endAt == std::string_view::npos) {
+        return pugi::xml_node();
+    }
+    // An element after it makes a whole document for the library to parse, byte for
+    // byte: whether the library would read the file's bytes so is for the caller.
+    const std::string text = std::string(bytes.substr(0, endAt + end.size())) + "<x/>";
+    if (!declaration.load_buffer(text.data(), text.size(),
+                                 pugi::parse_default | pugi::parse_declaration,
+                                 pugi::encoding_utf8)) {
+        return pugi::xml_node();
+    }
+    const pugi::xml_node node = declaration.first_child();
+    return node.type() == pugi::node_declaration ? node : pugi::xml_node();
+}
+
+bool namesOtherEncoding(const pugi::xml_node& declaration) {
+    const std::string_view encoding = declaration.attribute("encoding").value();
+    return !encoding.empty() && !isUtf8Name(encoding);
+}
+
+// Where the declaration to look at stands: at the start, or after stray text when
+// the file has no byte-order mark and that text no NUL (which the library would
+// take for UTF-16 or UTF-32, or for the end of the file).
+std::size_t declarationStart(std::string_view bytes) {
+    const std::size_t at = bytes.find('<');
+    if (at == std::string_view::npos || bytes.substr(0, byteOrderMark.size()) == byteOrderMark ||
+        bytes.substr(0, at).find('\0') != std::string_view::npos) {
+        return 0;
+    }
+    return at;
+}
+
+bool declaresOtherEncodingAt(std::string_view bytes, std::size_t at) {
+    pugi::xml_document declaration;
+    return at != ByteScan::none &&
+           namesOtherEncoding(parsedDeclaration(declaration, bytes.substr(at)));
+}
+
+void appendUtf8(std::string& out, std::uint32_t character) {
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xC0 | (character >> 6));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        out += static_cast<char>(0xE0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        // Beyond U+10FFFF (UTF-32 only) the library keeps the low bits of the lead.
+        out += static_cast<char>(static_cast<std::uint8_t>(0xF0 | (character >> 18)));
+        out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (character & 0x3F));
+    }
+}
+
+bool isSurrogate(std::uint32_t unit, std::uint32_t first) {
+    return unit >= first && unit < first + 0x400;
+}
+
+}  // namespace
+
+std::string declarationToKeep(std::string_view bytes) {
+    pugi::xml_document declaration;
+    const pugi::xml_node node =
+        parsedDeclaration(declaration, bytes.substr(declarationStart(bytes)));
+    if (!namesOtherEncoding(node)) {
+        return std::string();
+    }
+    // The declaration is written anew from its parsed form. The next run must take
+    // the file's bytes as they are, just as this run did; a declaration that the
+    // library would now read as Latin-1 (one written with a character reference,
+    // say) would have the bytes converted.
+    std::string kept = written(node);
+    return readsAsWritten(kept) ? kept : std::string();
+}
+
+bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, const ByteScan& scan) {
+    if (declaresOtherEncodingAt(bytes, scan.laterDeclaration)) {
+        return true;
+    }
+    const std::size_t start = declarationStart(bytes);
+    return kept.empty() && start > 0 && declaresOtherEncodingAt(bytes, start);
+}
+
+bool namesEscapeSequenceEncoding(const std::string& declaration) {
+    constexpr std::string_view prefix = "iso-2022";
+    pugi::xml_document parsed;
+    const std::string_view encoding =
+        parsedDeclaration(parsed, declaration).attribute("encoding").value();
+    if (encoding.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = encoding[i];
+        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
+                         pugi::xml_encoding encoding) {
+    if (scan.doctypeBegin == ByteScan::none) {
+        return std::string();
+    }
+    const std::size_t width = codeUnitSize(encoding);
+    return std::string(
+        bytes.substr(scan.doctypeBegin * width, (scan.doctypeEnd - scan.doctypeBegin) * width));
+}
+
+std::string asWrittenOut(std::string_view units, pugi::xml_encoding encoding) {
+    if (encoding == pugi::encoding_utf8) {
+        return std::string(units);
+    }
+    const std::size_t width = codeUnitSize(encoding);
+    const std::size_t count = units.size() / width;
+    std::string out;
+    for (std::size_t at = 0; at < count; ++at) {
+        std::uint32_t character = codeUnitAt(units, at, encoding);
+        if (width == 2 && isSurrogate(character, 0xD800)) {
+            const std::uint32_t trail = at + 1 < count ? codeUnitAt(units, at + 1, encoding) : 0;
+            if (!isSurrogate(trail, 0xDC00)) {
+                continue;
+            }
+            character = 0x10000 + ((character & 0x3FF) << 10) + (trail & 0x3FF);
+            ++at;
+        } else if (width == 2 && isSurrogate(character, 0xDC00)) {
+            continue;
+        }
+        appendUtf8(out, character);
+    }
+    return out;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+
+#include "byteScan.h"
+
+// The XML declaration that a rewrite of the file made of `bytes` must keep, as the
+// library writes a declaration node; empty when there is none to keep. One must be
+// kept when the library takes the bytes as they are and the declaration names an
+// encoding other than UTF-8: the loaded document never holds the declaration, and
+// without it the bytes would no longer say which character set they are in. The
+// declaration is looked for at the start, or after stray text before the first "<"
+// of a file that has no byte-order mark (the library takes such a file byte for byte
+// too, and drops that text).
+std::string declarationToKeep(std::string_view bytes);
+
+// Whether the file made of `bytes`, which the library takes byte for byte, holds a
+// declaration naming an encoding other than UTF-8 that a rewrite would not keep
+// (one after other markup, or one that would be read as Latin-1 once at the start),
+// so that its bytes would come back under a declaration that says UTF-8. `kept` is
+// what declarationToKeep found, `scan` what scanStockBytes found.
+bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, const ByteScan& scan);
+
+// Whether the kept `declaration` names a character set that switches between sets
+// with escape sequences (ISO-2022-JP, -KR, -CN, ...). They start with the control
+// byte ESC, which the library writes back as a reference ("&#27;") that no reader
+// accepts, so such a file cannot be rewritten.
+bool namesEscapeSequenceEncoding(const std::string& declaration);
+
+// The document type declaration that `scan` found in `bytes`, in the file's own code
+// units (`encoding` as scanStockBytes was given it); empty when there is none.
+std::string doctypeUnits(std::string_view bytes, const ByteScan& scan, pugi::xml_encoding encoding);
+
+// `units` in `encoding`, the encoding the library detected for the whole file, as
+// the UTF-8 that the library writes for a file loaded in that encoding; a file taken
+// byte for byte stays as it is. Lone UTF-16 surrogates are dropped, as the library
+// drops them.
+std::string asWrittenOut(std::string_view units, pugi::xml_encoding encoding);

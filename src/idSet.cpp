@@ -1,0 +1,135 @@
+#include "idSet.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One slot of the table: `entry` is 0 for a free slot, else one more than the index
+// of its symbol in the list; `hashTag` holds hash bits that the slot's position does
+// not, so that a look-up passes over almost every other symbol without reading it.
+struct IDSlot {
+    std::uint32_t hashTag;
+    std::uint32_t entry;
+};
+
+// A hash table of the distinct entries of one IDList: open addressing with linear
+// probing over a power-of-two number of slots. The slots are small and hold no
+// symbol, so that the table stays in the processor's caches and a look-up reads one
+// slot and, only on a match of the hash, the symbol.
+struct IDSet {
+    const IDList* list = nullptr;
+    std::vector<IDSlot> slots;
+};
+
+namespace {
+
+// How many symbols apart the batch loops below fetch a slot, then its symbol, and
+// look the symbol up.
+constexpr std::size_t lookAhead = 8;
+
+std::size_t slotCountFor(std::size_t entries) {
+    // At most half full, so that a probe ends after a slot or two.
+    std::size_t count = 16;
+    while (count < 2 * entries) {
+        count *= 2;
+    }
+    return count;
+}
+
+std::size_t hashOf(std::string_view symbol) {
+    return std::hash<std::string_view>()(symbol);
+}
+
+// The slot's position takes the low bits of the hash, the tag the high ones.
+std::uint32_t tagOf(std::size_t hash) {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+}
+
+// Asks the processor to start reading the memory at `address`; a hint only.
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// The slot holding `symbol`, or the free slot where it would go.
+std::size_t findSlot(const IDSet& set, std::size_t hash, std::string_view symbol) {
+    const std::size_t mask = set.slots.size() - 1;
+    const std::uint32_t tag = tagOf(hash);
+    std::size_t slot = hash & mask;
+    for (;;) {
+        const IDSlot& at = set.slots[slot];
+        if (at.entry == 0 || (at.hashTag == tag && (*set.list)[at.entry - 1] == symbol)) {
+            return slot;
+        }
+        slot = (slot + 1) & mask;
+    }
+}
+
+// Calls `visit(symbol, hash)` for every entry of `symbols` in order. Look-ups land
+// on the table at random, and a match of the hash then reads the symbol from
+// wherever its list keeps it: each a wait for memory. So the first slot of a symbol
+// is fetched some symbols before its look-up, and halfway there, with that slot at
+// hand, the symbol it names when the tags agree; several of those reads are then
+// under way at once.
+template <typename Visit>
+void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
+    const std::size_t mask = set.slots.size() - 1;
+    std::size_t hashes[2 * lookAhead];
+    const std::size_t count = symbols.size();
+    for (std::size_t i = 0; i < count + 2 * lookAhead; ++i) {
+        // Symbol i takes the place in `hashes` of symbol i - 2 * lookAhead, which is
+        // therefore visited first.
+        if (i >= 2 * lookAhead) {
+            const std::size_t done = i - 2 * lookAhead;
+            visit(symbols[done], hashes[done % (2 * lookAhead)]);
+        }
+        if (i >= lookAhead && i - lookAhead < count) {
+            const std::size_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
+            const IDSlot& slot = set.slots[hash & mask];
+            if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
+                prefetch(&(*set.list)[slot.entry - 1]);
+            }
+        }
+        if (i < count) {
+            const std::size_t hash = hashOf(symbols[i]);
+            prefetch(&set.slots[hash & mask]);
+            hashes[i % (2 * lookAhead)] = hash;
+        }
+    }
+}
+
+}  // namespace
+
+void IDSetDeleter::operator()(IDSet* set) const {
+    delete set;
+}
+
+IDSetPtr makeIDSet(const IDList& list) {
+    IDSetPtr set(new IDSet{&list, std::vector<IDSlot>(slotCountFor(list.size()))});
+    // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
+    std::uint32_t entry = 0;
+    IDSet& table = *set;
+    forEachHashed(table, list, [&table, &entry](const std::string& symbol, std::size_t hash) {
+        ++entry;
+        IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
+        if (slot.entry == 0) {
+            slot = {tagOf(hash), entry};
+        }
+    });
+    return set;
+}
+
+bool containsID(const IDSet& set, std::string_view symbol) {
+    return set.slots[findSlot(set, hashOf(symbol), symbol)].entry != 0;
+}
+
+void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing) {
+    forEachHashed(set, symbols, [&set, &missing](const std::string& symbol, std::size_t hash) {
+        if (set.slots[findSlot(set, hash, symbol)].entry == 0) {
+            missing.push_back(symbol);
+        }
+    });
+}

@@ -1,0 +1,49 @@
+#include "run.h"
+
+#include <iostream>
+#include <new>
+
+#include "idSet.h"
+#include "listForms.h"
+#include "stockFile.h"
+#include "symbolList.h"
+
+void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unneededIDs) {
+    appendMissing(*makeIDSet(neededIDs), allIDs, unneededIDs);
+}
+
+bool trimStockFile() {
+    bool listRead = false;
+    // Memory running out ends the steps as a file that cannot be read or written
+    // does: the stock file is only ever replaced whole, so it is still as it was.
+    bool rewriting = false;
+    try {
+        IDList allIDs;
+        IDList neededIDs;
+        IDList unneededIDs;
+
+        const StockEncoding stockEncoding = readAllIDs(allIDs);
+        // Without the list every product would count as unlisted; the stock file is
+        // then left alone rather than emptied.
+        listRead = readNeededIDs(neededIDs);
+        if (listRead) {
+            // A line also names a symbol in the other encoding it may have been saved in.
+            appendOtherForms(neededIDs, stockEncoding);
+            findUnneededIDs(allIDs, neededIDs, unneededIDs);
+        }
+        // Only the selection reads these two; giving their memory back before the
+        // stock file is loaded again keeps it out of the run's peak.
+        IDList().swap(neededIDs);
+        IDList().swap(allIDs);
+        std::cout << "Object to remove: " << unneededIDs.size() << std::endl;
+        if (listRead) {
+            rewriting = true;
+            removeUnneededProducts(unneededIDs);
+        }
+    } catch (const std::bad_alloc&) {
+        // The lists are gone by now, and with them most of what the run held.
+        std::cout << (rewriting ? "Cannot write xml file" : "Cannot read xml file") << std::endl;
+    }
+    std::cout << "END" << std::endl;
+    return listRead;
+}

@@ -1,0 +1,28 @@
+#include "win32Path.h"
+
+namespace {
+
+// MAX_PATH counts the terminating NUL.
+const std::size_t maxPath = 260;
+
+bool isDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+}  // namespace
+
+std::wstring win32PathForm(const std::wstring& finalPath, std::size_t extraLength) {
+    const std::wstring prefix = L"\\\\?\\";
+    const std::wstring network = prefix + L"UNC\\";
+    std::wstring plain;
+    if (finalPath.compare(0, network.size(), network) == 0) {
+        plain = L"\\\\" + finalPath.substr(network.size());
+    } else if (finalPath.compare(0, prefix.size(), prefix) == 0 &&
+               finalPath.size() > prefix.size() + 2 && isDriveLetter(finalPath[prefix.size()]) &&
+               finalPath[prefix.size() + 1] == L':') {
+        plain = finalPath.substr(prefix.size());
+    } else {
+        return finalPath;
+    }
+    return plain.size() + extraLength < maxPath ? plain : finalPath;
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "byteScan.h"
+#include "declaration.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct DeclarationCase {
+    const char* name;
+    std::string bytes;
+    const char* kept;  // the declaration as the library writes it, or null
+};
+
+class Declaration : public ::testing::TestWithParam<DeclarationCase> {};
+
+TEST_P(Declaration, IsKeptOnlyForOtherEightBitEncodings) {
+    EXPECT_EQ(declarationToKeep(GetParam().bytes),
+              GetParam().kept == nullptr ? "" : GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, Declaration,
+    ::testing::Values(
+        DeclarationCase{"Windows1250",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<products/>",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
+        // The whole of it is looked at, whatever its length.
+        DeclarationCase{
+            "Long",
+            "<?xml version=\"1.0\"" + std::string(5000, ' ') + "encoding=\"ISO-8859-2\"?><p/>",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>"},
+        DeclarationCase{"StandaloneAndSingleQuotes",
+                        "<?xml version='1.0' encoding='ISO-8859-2' standalone='yes' ?><p/>",
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-2\" standalone=\"yes\"?>"},
+        DeclarationCase{"Utf8Named", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", nullptr},
+        DeclarationCase{"Utf8NamedLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?><p/>",
+                        nullptr},
+        DeclarationCase{"NoEncodingNamed", "<?xml version=\"1.0\"?><p/>", nullptr},
+        DeclarationCase{"NoDeclaration", "<products/>", nullptr},
+        DeclarationCase{"ConvertedFromLatin1", "<?xml version=\"1.0\" encoding=\"latin1\"?><p/>",
+                        nullptr},
+        DeclarationCase{"ConvertedFromIso88591UpperCase",
+                        "<?xml version='1.0' encoding='ISO-8859-1'?><p/>", nullptr},
+        DeclarationCase{"ConvertedFromUtf16",
+                        "<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0x\0'\0?\0>\0"s, nullptr},
+        DeclarationCase{"AfterByteOrderMark",
+                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        // Stray text before it is dropped, and the library takes the file byte for byte.
+        DeclarationCase{"AfterSpace", " <?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
+        DeclarationCase{"AfterAStrayLine",
+                        "stray \xE6\r\n<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        "<?xml version=\"1.0\" encoding=\"windows-1250\"?>"},
+        DeclarationCase{"AfterByteOrderMarkAndSpace",
+                        "\xEF\xBB\xBF\n<?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        DeclarationCase{"AfterOtherMarkup",
+                        "<!-- c --><?xml version=\"1.0\" encoding=\"windows-1250\"?><p/>", nullptr},
+        DeclarationCase{"ProcessingInstructionXmlFoo", "<?xmlfoo encoding=\"windows-1250\"?><p/>",
+                        nullptr},
+        DeclarationCase{"Unterminated", "<?xml version=\"1.0\" encoding=\"windows-1250\"", nullptr},
+        // Written back as encoding="latin1", which the next run would convert from.
+        DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
+                        "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", nullptr},
+        DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>", nullptr}),
+    [](const ::testing::TestParamInfo<DeclarationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct LostCase {
+    const char* name;
+    std::string bytes;
+    bool lost;
+};
+
+class LostDeclaration : public ::testing::TestWithParam<LostCase> {};
+
+TEST_P(LostDeclaration, IsFoundWhereverItStands) {
+    const std::string& bytes = GetParam().bytes;
+    EXPECT_EQ(losesDeclaredEncoding(bytes, declarationToKeep(bytes),
+                                    scanStockBytes(bytes, pugi::encoding_utf8)),
+              GetParam().lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LostDeclaration,
+    ::testing::Values(
+        LostCase{"KeptAtStart", "<?xml version='1.0' encoding='windows-1250'?><p/>", false},
+        LostCase{"KeptAfterStrayText", "x\n<?xml version='1.0' encoding='windows-1250'?><p/>",
+                 false},
+        LostCase{"NoEncoding", "\n<?xml version='1.0'?><p/>", false},
+        LostCase{"Utf8AfterStrayText", "\n<?xml version='1.0' encoding='UTF-8'?><p/>", false},
+        // At the start it would make the next run convert the bytes from Latin-1.
+        LostCase{"Latin1AfterStrayText", "\n<?xml version='1.0' encoding='latin1'?><p/>", true},
+        LostCase{"AfterAComment", "<!--c--><?xml version='1.0' encoding='windows-1250'?><p/>",
+                 true},
+        LostCase{"SecondDeclaration",
+                 "<?xml version='1.0'?>\n<?xml version='1.0' encoding='ISO-8859-2'?><p/>", true},
+        LostCase{"InsideAnElement", "<p><?xml version='1.0' encoding='ISO-8859-2'?></p>", true},
+        LostCase{"InsideAComment", "<p><!-- <?xml version='1.0' encoding='x'?> --></p>", false},
+        LostCase{"OtherTarget", "<p/><?xml-stylesheet encoding='ISO-8859-2'?>", false}),
+    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+
+TEST(Doctype, ComesBackInTheEncodingWrittenOut) {
+    const std::string utf8 = "<!DOCTYPE p [<!ENTITY e \"\xC5\xBC\">]>";
+    EXPECT_EQ(asWrittenOut(utf8, pugi::encoding_utf8), utf8);
+    EXPECT_EQ(asWrittenOut("<!DOCTYPE \xBF>", pugi::encoding_latin1), "<!DOCTYPE \xC2\xBF>");
+    // U+017C, a lone lead surrogate (dropped), U+1F600 as a pair.
+    const std::string utf16 =
+        "<\0!\0|\x01\x00\xD8"
+        "a\0\x3D\xD8\x00\xDE>\0"s;
+    EXPECT_EQ(asWrittenOut(utf16, pugi::encoding_utf16_le),
+              "<!\xC5\xBC"
+              "a\xF0\x9F\x98\x80>");
+    const std::string utf32 = "\0\0\0<\0\x01\xF6\x00\0\0\0>"s;
+    EXPECT_EQ(asWrittenOut(utf32, pugi::encoding_utf32_be), "<\xF0\x9F\x98\x80>");
+}
+
+TEST(Doctype, IsTakenInTheFilesCodeUnits) {
+    const std::string bytes = "<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0p\0>\0<\0p\0/\0>\0"s;
+    const ByteScan scan = scanStockBytes(bytes, pugi::encoding_utf16_le);
+    EXPECT_EQ(doctypeUnits(bytes, scan, pugi::encoding_utf16_le), bytes.substr(0, 24));
+    EXPECT_EQ(
+        doctypeUnits("<p/>", scanStockBytes("<p/>", pugi::encoding_utf8), pugi::encoding_utf8), "");
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""End-to-end tests: every step of the safe replace made to fail, one at a time.
+
+The failures come from tests/faultInjection.c, preloaded into the tool; the
+environment variables it reads are described there. Linux only.
+
+Usage: test_faults.py --exe PATH --preload LIBRARIES [unittest arguments]
+(LIBRARIES as LD_PRELOAD takes them: under AddressSanitizer its runtime comes first.)
+"""
+
+import argparse
+import os
+import stat
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
+from test_run import END, READ_FAILED, WRITE_FAILED, products, removing, saved  # noqa: E402
+
+PRELOAD = None  # set from the command line
+ACL = "system.posix_acl_access"
+STOCK = products(b"A1", b"B2")
+# The unnamed temporary file refused, as a file system without O_TMPFILE does: the
+# replace goes through a named one.
+NAMED = "open-unnamed:EOPNOTSUPP"
+
+# A step, the errno it fails with, the stock file's rules, and the outcome:
+# "replaced" (with the mode the file then has), "kept" ("Cannot write xml file") or
+# "unread" ("Cannot read xml file", for the second read, the one before the rewrite).
+# Each case runs in both forms of the replace, unless "only" names the one form where
+# its step is taken.
+CASES = [
+    # (name, failure, ACL on the stock file, outcome, mode after, only)
+    ("ReadCutShort", "read:EIO:1", False, "unread", None, "unnamed"),
+    ("Write", "write:EIO", False, "kept", None, None),
+    ("WriteDiskFull", "write:ENOSPC", False, "kept", None, None),
+    ("Flush", "flush:EIO", False, "kept", None, None),
+    ("Fsync", "fsync:EIO", False, "kept", None, None),
+    ("Close", "close:EIO", False, "kept", None, None),
+    ("FchmodRefused", "fchmod:EPERM", False, "kept", None, None),
+    # No place for modes (FAT through FUSE): the file stays private to the user.
+    ("FchmodNotStored", "fchmod:ENOSYS", False, "replaced", 0o600, None),
+    ("FchmodNotSupported", "fchmod:EOPNOTSUPP", False, "replaced", 0o600, None),
+    # Keeping the owner is best effort, whatever the reason.
+    ("FchownRefused", "fchown:EPERM", False, "replaced", 0o640, None),
+    ("FchownNotStored", "fchown:ENOSYS", False, "replaced", 0o640, None),
+    ("AclRead", "acl-read:EIO", True, "kept", None, "unnamed"),
+    ("AclReadNotSupported", "acl-read:EOPNOTSUPP", False, "replaced", 0o640, "unnamed"),
+    ("AclCopy", "acl:EIO", True, "kept", None, None),
+    # The old file has an ACL, so the file system keeps them: the mode alone would
+    # give the owning group what the ACL's mask gives the named user.
+    ("AclCopyNotSupported", "acl:EOPNOTSUPP", True, "kept", None, None),
+    # Taking away an ACL that the folder may have given the new file.
+    ("AclRemoval", "acl:EIO", False, "kept", None, None),
+    ("AclRemovalNotSupported", "acl:EOPNOTSUPP", False, "replaced", 0o640, None),
+    ("Rename", "rename:EIO", False, "kept", None, None),
+    ("RenameAcrossDevices", "rename:EXDEV", False, "kept", None, None),
+    # After the rename the file is the new one, and nothing says otherwise.
+    ("FolderFsync", "fsync-folder:EIO", False, "replaced", 0o640, None),
+    ("OpenUnnamed", "open-unnamed:EIO", False, "kept", None, "unnamed"),
+    ("OpenUnnamedAsOldKernel", "open-unnamed:EISDIR", False, "replaced", 0o640, "unnamed"),
+    ("Link", "link:EIO", False, "kept", None, "unnamed"),
+    ("LinkNoProc", "link:ENOENT", False, "replaced", 0o640, "unnamed"),
+    ("OpenNamed", "open-named:EIO", False, "kept", None, "named"),
+    ("OpenNamedNoSpace", "open-named:ENOSPC", False, "kept", None, "named"),
+]
+
+
+class FailingSteps(ToolTestCase):
+    """Each step of the replace fails in turn: the old file or the new one, whole,
+    and nothing beside it."""
+
+    def setUp(self):
+        super().setUp()
+        if not harness.HOST.posix:
+            self.skipTest("the failures are injected through LD_PRELOAD")
+        self.trace = os.path.join(self.work, "trace.txt")
+
+    def run_failing(self, failure, path="Desktop/xml", kill=False):
+        if os.path.exists(self.trace):
+            os.remove(self.trace)
+        env = {"LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": failure,
+               "STOCK_TRIM_FAIL_PATH": path, "STOCK_TRIM_TRACE": self.trace}
+        if kill:
+            env["STOCK_TRIM_FAIL_KILL"] = "1"
+        return self.run_tool(env=env)
+
+    def steps(self):
+        with open(self.trace) as f:
+            return f.read().split("\n")[:-1]
+
+    def prepare(self, acl):
+        """A new stock file of mode 0640, with an ACL naming a user or none, alone
+        with the list, so that a case left failing does not fail the next ones."""
+        for entry in os.listdir(self.folder):
+            os.remove(self.path(entry))
+        self.put(STOCK_NAME, STOCK)
+        self.put(LIST_NAME, b"A1\n")
+        os.chmod(self.path(STOCK_NAME), 0o640)
+        if acl:
+            subprocess.run(["setfacl", "-m", "u:65534:rw", self.path(STOCK_NAME)], check=True)
+        return os.getxattr(self.path(STOCK_NAME), ACL) if acl else None
+
+    def test_each_step_fails(self):
+        for form, prefix in (("unnamed", ""), ("named", NAMED + ",")):
+            for name, failure, acl, outcome, mode, only in CASES:
+                if only not in (None, form):
+                    continue
+                with self.subTest(form=form, case=name):
+                    acl_before = self.prepare(acl)
+                    path = STOCK_NAME if outcome == "unread" else "Desktop/xml"
+                    result = self.run_failing(prefix + failure, path)
+                    self.assertIn(failure.split(":")[0], self.steps())
+                    if outcome == "replaced":
+                        self.assertRun(result, [removing(1), END])
+                        self.assertEqual(result.stock, saved(b"A1"))
+                        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+                        info = os.stat(self.path(STOCK_NAME))
+                        self.assertEqual(stat.S_IMODE(info.st_mode), mode)
+                    else:
+                        message = READ_FAILED if outcome == "unread" else WRITE_FAILED
+                        self.assertRun(result, [removing(1), message, END])
+                        self.assertUnchanged(result, STOCK)
+                        if acl:
+                            self.assertEqual(os.getxattr(self.path(STOCK_NAME), ACL), acl_before)
+
+    def test_order_of_the_steps(self):
+        for form, failure in (("unnamed", ""), ("named", NAMED)):
+            with self.subTest(form):
+                acl_before = self.prepare(True)
+                result = self.run_failing(failure)
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(os.getxattr(self.path(STOCK_NAME), ACL), acl_before)
+                steps = self.steps()
+                create = "open-" + form
+                self.assertIn(create, steps)
+                order = [s for s in steps if s not in ("read", "write", "acl-read")]
+                if form == "named":
+                    order.remove("open-unnamed")
+                    order = order[1:] if order[0].startswith("create-mode") else order
+                # Created private to the user, given the old rules (the ACL before
+                # the mode, which alone would open it wider), written, flushed to
+                # the disk, given a name only then if it had none, closed, renamed,
+                # and the rename made durable.
+                expected = ["create-mode 0600", create, "fchown", "acl", "fchmod", "flush",
+                            "fsync", "close", "rename", "fsync-folder"]
+                if form == "unnamed":
+                    expected.insert(expected.index("close"), "link")
+                self.assertEqual(order, expected)
+
+    def test_killed_while_writing_leaves_nothing(self):
+        # The unnamed file has no name until the writing is over and flushed.
+        for step in ("write", "flush", "fsync"):
+            with self.subTest(step):
+                self.prepare(False)
+                result = self.run_failing(step, kill=True)
+                self.assertEqual(result.returncode, -9)
+                self.assertUnchanged(result, STOCK)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--preload", required=True)
+    known, rest = parser.parse_known_args()
+    PRELOAD = known.preload
+    sys.argv = [sys.argv[0], *rest]
+    harness.main()

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "idSet.h"
+
+namespace {
+
+TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
+    IDList list{""};
+    for (int i = 0; i < 10000; ++i) {
+        list.push_back("S" + std::to_string(i));
+    }
+    list.push_back("S17");  // a duplicate takes no second slot
+    const IDSetPtr set = makeIDSet(list);
+    for (const std::string& symbol : list) {
+        EXPECT_TRUE(containsID(*set, symbol)) << symbol;
+    }
+    for (int i = 10000; i < 20000; ++i) {
+        EXPECT_FALSE(containsID(*set, "S" + std::to_string(i)));
+    }
+    EXPECT_FALSE(containsID(*set, "s17"));
+    EXPECT_FALSE(containsID(*makeIDSet({}), ""));
+}
+
+// 16 and 32 entries are where the number of slots doubles; a table allowed to fill
+// up would look for a free slot for ever on a symbol it does not hold.
+TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
+    for (const int size : {16, 32}) {
+        IDList list;
+        for (int i = 0; i < size; ++i) {
+            list.push_back("S" + std::to_string(i));
+        }
+        const IDSetPtr set = makeIDSet(list);
+        for (int i = 0; i < 2 * size; ++i) {
+            EXPECT_EQ(containsID(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
+        }
+        IDList missing;
+        appendMissing(*set, {"S0", "X1", "S1", "X2"}, missing);
+        EXPECT_EQ(missing, (IDList{"X1", "X2"})) << size;
+    }
+}
+
+// Two symbols of the same length whose hashes agree in the slot position and the tag:
+// only their bytes tell them apart.
+TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
+    const auto symbolOf = [](int i) { return "S" + std::to_string(10000000 + i); };
+    const auto bits = [](const std::string& symbol) {
+        const std::uint64_t hash = std::hash<std::string_view>()(symbol);
+        return (hash >> 32) << 4 | (hash & 0xF);  // the tag, and the position among 16 slots
+    };
+    std::unordered_map<std::uint64_t, int> seen;
+    seen.reserve(1 << 20);
+    std::string first;
+    std::string second;
+    for (int i = 0; first.empty(); ++i) {
+        const std::string symbol = symbolOf(i);
+        const auto [at, added] = seen.emplace(bits(symbol), i);
+        if (!added) {
+            first = symbolOf(at->second);
+            second = symbol;
+        }
+    }
+    const IDList list{first};
+    const IDSetPtr set = makeIDSet(list);
+    EXPECT_TRUE(containsID(*set, first));
+    EXPECT_FALSE(containsID(*set, second)) << first << " " << second;
+    const IDList both{first, second};
+    const IDSetPtr bothSet = makeIDSet(both);
+    EXPECT_TRUE(containsID(*bothSet, first));
+    EXPECT_TRUE(containsID(*bothSet, second));
+    EXPECT_FALSE(containsID(*bothSet, "S" + std::to_string(9999999)));
+}
+
+}  // namespace
