@@ -2,6 +2,27 @@
 
 #include <algorithm>
 
+IDList::IDList(std::initializer_list<std::string_view> symbols) {
+    for (const std::string_view symbol : symbols) {
+        push_back(symbol);
+    }
+}
+
+void IDList::push_back(std::string_view symbol) {
+    bytes_.append(symbol);
+    ends_.push_back(bytes_.size());
+}
+
+void IDList::reserve(std::size_t entries, std::size_t bytes) {
+    ends_.reserve(entries);
+    bytes_.reserve(bytes);
+}
+
+void IDList::swap(IDList& other) noexcept {
+    bytes_.swap(other.bytes_);
+    ends_.swap(other.ends_);
+}
+
 std::size_t occurrenceCount(const IDList& list, std::string_view symbol) {
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), symbol));
 }

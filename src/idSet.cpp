@@ -90,7 +90,7 @@ void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
             const std::size_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
             const IDSlot& slot = set.slots[hash & mask];
             if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
-                prefetch(&(*set.list)[slot.entry - 1]);
+                prefetch(set.list->endOf(slot.entry - 1));
             }
         }
         if (i < count) {
@@ -112,7 +112,7 @@ IDSetPtr makeIDSet(const IDList& list) {
     // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
     std::uint32_t entry = 0;
     IDSet& table = *set;
-    forEachHashed(table, list, [&table, &entry](const std::string& symbol, std::size_t hash) {
+    forEachHashed(table, list, [&table, &entry](std::string_view symbol, std::size_t hash) {
         ++entry;
         IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
         if (slot.entry == 0) {
@@ -127,7 +127,7 @@ bool containsID(const IDSet& set, std::string_view symbol) {
 }
 
 void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing) {
-    forEachHashed(set, symbols, [&set, &missing](const std::string& symbol, std::size_t hash) {
+    forEachHashed(set, symbols, [&set, &missing](std::string_view symbol, std::size_t hash) {
         if (set.slots[findSlot(set, hash, symbol)].entry == 0) {
             missing.push_back(symbol);
         }

@@ -145,13 +145,12 @@ std::vector<std::string> otherForms(std::string_view line, const StockEncoding& 
 void appendOtherForms(IDList& neededIDs, const StockEncoding& stock) {
     const std::optional<Charset> ansi = ansiCharset();
     IDList forms;
-    for (const std::string& line : neededIDs) {
-        for (std::string& form : otherForms(line, stock, ansi)) {
-            forms.push_back(std::move(form));
+    for (const std::string_view line : neededIDs) {
+        for (const std::string& form : otherForms(line, stock, ansi)) {
+            forms.push_back(form);
         }
     }
-    neededIDs.reserve(neededIDs.size() + forms.size());
-    for (std::string& form : forms) {
-        neededIDs.push_back(std::move(form));
+    for (const std::string_view form : forms) {
+        neededIDs.push_back(form);
     }
 }

@@ -160,24 +160,59 @@ std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
     return unescaped;
 }
 
-// Removes `node` with everything inside it. The library frees a removed node's
-// subtree recursively, one stack frame per level, which a product nested deeply
-// enough overflows; so the subtree is taken apart from its deepest node up, and the
-// library only ever frees a node without children.
-void removeSubtree(pugi::xml_node node) {
+// Whether no node inside `node` lies more than `levels` below it. It stops at the
+// first that does, so it reads at most that many levels of a deep subtree.
+bool isShallow(pugi::xml_node node, int levels) {
+    pugi::xml_node at = node.first_child();
+    int depth = 1;
+    while (at) {
+        if (depth > levels) {
+            return false;
+        }
+        if (at.first_child()) {
+            at = at.first_child();
+            ++depth;
+            continue;
+        }
+        while (!at.next_sibling()) {
+            at = at.parent();
+            --depth;
+            if (at == node) {
+                return true;
+            }
+        }
+        at = at.next_sibling();
+    }
+    return true;
+}
+
+// Removes everything inside `node`, from its deepest node up, so that the library
+// only ever frees a node without children.
+void takeApart(pugi::xml_node node) {
     pugi::xml_node at = node;
     for (;;) {
         while (at.first_child()) {
             at = at.first_child();
         }
         if (at == node) {
-            break;
+            return;
         }
         // The walk goes on down from the parent, so every node is passed a bounded
         // number of times.
         pugi::xml_node parent = at.parent();
         parent.remove_child(at);
         at = parent;
+    }
+}
+
+// Removes `node` with everything inside it. The library frees a removed node's
+// subtree recursively, one stack frame per level, which a product nested deeply
+// enough overflows; so a deep subtree is taken apart first. One of a few levels, as
+// a product nearly always is, goes whole, in half the time.
+void removeSubtree(pugi::xml_node node) {
+    constexpr int levelsFreedWhole = 100;
+    if (!isShallow(node, levelsFreedWhole)) {
+        takeApart(node);
     }
     node.parent().remove_child(node);
 }
@@ -219,7 +254,7 @@ StockEncoding readAllIDs(IDList& allIDs) {
     const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
     std::string unescaped;
     for (pugi::xml_node tool = productList(doc).first_child(); tool; tool = tool.next_sibling()) {
-        allIDs.emplace_back(symbolOf(tool, load, unescaped));
+        allIDs.push_back(symbolOf(tool, load, unescaped));
     }
     return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
 }

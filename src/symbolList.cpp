@@ -98,7 +98,7 @@ bool listText(std::string_view bytes, std::string& decoded, std::string_view& te
 
 void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
     if (!line.empty()) {
-        neededIDs.emplace_back(line);
+        neededIDs.push_back(line);
     }
 }
 

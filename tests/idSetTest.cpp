@@ -17,7 +17,7 @@ TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
     }
     list.push_back("S17");  // a duplicate takes no second slot
     const IDSetPtr set = makeIDSet(list);
-    for (const std::string& symbol : list) {
+    for (const std::string_view symbol : list) {
         EXPECT_TRUE(containsID(*set, symbol)) << symbol;
     }
     for (int i = 10000; i < 20000; ++i) {

@@ -59,7 +59,7 @@ TEST(Selection, MatchesOccurrenceCountOnRandomLists) {
             neededIDs.push_back("S" + std::to_string(symbol(random)));
         }
         IDList expected;
-        for (const std::string& id : allIDs) {
+        for (const std::string_view id : allIDs) {
             if (occurrenceCount(neededIDs, id) == 0) {
                 expected.push_back(id);
             }
