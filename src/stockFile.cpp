@@ -217,13 +217,28 @@ void removeSubtree(pugi::xml_node node) {
     node.parent().remove_child(node);
 }
 
-void removeProducts(pugi::xml_node productIds, const IDSet& unneeded, const StockLoad& load) {
+// Whether `symbol` occurs in `unneededIDs`. The products come in the order of the
+// first load, and so, unless the file changed in between, do the entries of
+// `unneededIDs`: the next of them (`cursor`) is compared first, and the set, which
+// is right whatever the file holds now, answers every other case.
+bool isUnneeded(std::string_view symbol, const IDList& unneededIDs, const IDSet& unneeded,
+                std::size_t& cursor) {
+    if (cursor < unneededIDs.size() && unneededIDs[cursor] == symbol) {
+        ++cursor;
+        return true;
+    }
+    return containsID(unneeded, symbol);
+}
+
+void removeProducts(pugi::xml_node productIds, const IDList& unneededIDs, const StockLoad& load) {
+    const IDSetPtr unneeded = makeIDSet(unneededIDs);
+    std::size_t cursor = 0;
     std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
-        if (containsID(unneeded, symbolOf(tool, load, unescaped))) {
+        if (isUnneeded(symbolOf(tool, load, unescaped), unneededIDs, *unneeded, cursor)) {
             removeSubtree(tool);
         }
         tool = next;
@@ -270,7 +285,7 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }
-    removeProducts(productList(doc), *makeIDSet(unneededIDs), load);
+    removeProducts(productList(doc), unneededIDs, load);
     if (load.scan.refersToWhitespace && !keepWhitespaceText(doc)) {
         std::cout << "Cannot write xml file" << std::endl;
         return;
