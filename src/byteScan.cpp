@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -63,11 +66,46 @@ struct Units {
     }
 };
 
+// Calls `visit(at)` for every position of `text` that holds "&", "!" or "?", in
+// order, while it returns true. These are rare in a stock file, so sixteen bytes are
+// looked at in one step where the processor can.
+template <typename Visit>
+void forEachQuickStop(std::string_view text, Visit visit) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i exclamation = _mm_set1_epi8('!');
+    const __m128i question = _mm_set1_epi8('?');
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, exclamation)),
+            _mm_cmpeq_epi8(block, question));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            if (!visit(at + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+                return;
+            }
+        }
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?') && !visit(at)) {
+            return;
+        }
+    }
+}
+
 class Scanner {
 public:
     Scanner(std::string_view bytes, pugi::xml_encoding encoding);
 
     ByteScan run();
+    // The result of run() for a file in which nothing that run() looks for can
+    // stand, found by searching for the few bytes that start any of it; false,
+    // with the result to be found by run(), when one of them does start something.
+    bool runQuickly(ByteScan& found);
 
 private:
     std::size_t nextInText(std::size_t from);
@@ -119,6 +157,42 @@ ByteScan Scanner::run() {
     }
     checkAfterNul(units_.bytes.size() / units_.width);
     return found_;
+}
+
+// Most files hold no reference that run() reports, no document type declaration
+// and no processing instruction but the declaration at their start. Then every
+// result but `firstMarkup` is that of a file without markup, whatever markup
+// stands where; so instead of following every tag, this looks at every "&" (run()
+// decodes references in text and attribute values only, so a reference anywhere
+// else that it would report sends the file to run(), which knows where it stands),
+// every "!" that may start "<!DOCTYPE" and every "<?".
+bool Scanner::runQuickly(ByteScan& found) {
+    if (units_.width != 1) {
+        return false;
+    }
+    const std::string_view text = units_.bytes.substr(0, units_.count);
+    const std::size_t firstMarkup = text.find('<');
+    bool plain = true;
+    forEachQuickStop(text, [&](std::size_t at) {
+        const char unit = text[at];
+        if (unit == '&') {
+            reference(at);
+        } else if (at > 0 && text[at - 1] == '<') {
+            // "<!DOCTYPE", or a processing instruction that is not the declaration.
+            plain =
+                plain && !(unit == '!' ? startsWith(at - 1, "<!DOCTYPE") : at - 1 != firstMarkup);
+        }
+        plain = plain && !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
+                !found_.refersToEntity;
+        return plain;
+    });
+    if (!plain) {
+        return false;
+    }
+    found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
+    checkAfterNul(units_.bytes.size());
+    found = found_;
+    return true;
 }
 
 // Text holds nothing of interest but "&" and "<".
@@ -389,5 +463,9 @@ std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_en
 }
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
+    ByteScan found;
+    if (Scanner(bytes, encoding).runQuickly(found)) {
+        return found;
+    }
     return Scanner(bytes, encoding).run();
 }

@@ -183,4 +183,56 @@ TEST(Doctype, IsFoundWithItsEnd) {
     EXPECT_EQ(scanStockBytes("<a/>", pugi::encoding_utf8).doctypeBegin, ByteScan::none);
 }
 
+// Where nothing in a file starts what the scan reports, it does not follow the tags;
+// where something does, wherever it stands, the tags are followed after all. Both
+// must give what following the tags gives.
+struct PlaceCase {
+    const char* name;
+    std::string bytes;
+    std::size_t firstMarkup;
+    std::size_t doctypeBegin;
+    std::size_t laterDeclaration;
+    bool hides;
+    bool whitespace;
+    bool entity;
+};
+
+class Places : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Places, AreTheSameWhetherOrNotTheTagsAreFollowed) {
+    const PlaceCase& c = GetParam();
+    const ByteScan scan = scanStockBytes(c.bytes, pugi::encoding_utf8);
+    EXPECT_EQ(scan.firstMarkup, c.firstMarkup);
+    EXPECT_EQ(scan.doctypeBegin, c.doctypeBegin);
+    EXPECT_EQ(scan.laterDeclaration, c.laterDeclaration);
+    EXPECT_EQ(scan.hidesContentAfterNul, c.hides);
+    EXPECT_EQ(scan.refersToWhitespace, c.whitespace);
+    EXPECT_EQ(scan.refersToEntity, c.entity);
+}
+
+constexpr std::size_t none = ByteScan::none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Places,
+    ::testing::Values(
+        PlaceCase{"Harmless", "<?xml version='1.0'?><a b='&quot;'>&amp;&#233;<![CDATA[!?]]></a>", 0,
+                  none, none, false, false, false},
+        PlaceCase{"TextFirst", "&amp; x\n<a/>", 8, none, none, false, false, false},
+        PlaceCase{"NoMarkup", "&lt; no tag", none, none, none, false, false, false},
+        PlaceCase{"Empty", "", none, none, none, false, false, false},
+        PlaceCase{"NulByteThenContent", "<a/>\0x"s, 0, none, none, true, false, false},
+        PlaceCase{"ReferencesInComment", "<!-- &#0; &#32; &e; --><a/>", 0, none, none, false, false,
+                  false},
+        PlaceCase{"WhitespaceAfterComment", "<!-- --><a>&#32;</a>", 0, none, none, false, true,
+                  false},
+        PlaceCase{"EntityInAttribute", "<a b='&e;'/>", 0, none, none, false, false, true},
+        PlaceCase{"DoctypeInCdata", "<a><![CDATA[<!DOCTYPE a>]]></a>", 0, none, none, false, false,
+                  false},
+        PlaceCase{"DoctypeAfterText", "x<!DOCTYPE a><a/>", 1, 1, none, false, false, false},
+        PlaceCase{"LaterDeclaration", "<a/><?xml version='1.0'?>", 0, none, 4, false, false, false},
+        PlaceCase{"OtherInstruction", "<a><?pi x?></a>", 0, none, none, false, false, false},
+        PlaceCase{"DeclarationInCdata", "<a><![CDATA[<?xml ?>]]></a>", 0, none, none, false, false,
+                  false}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
