@@ -205,13 +205,28 @@ void takeApart(pugi::xml_node node) {
     }
 }
 
-// Removes `node` with everything inside it. The library frees a removed node's
-// subtree recursively, one stack frame per level, which a product nested deeply
-// enough overflows; so a deep subtree is taken apart first. One of a few levels, as
-// a product nearly always is, goes whole, in half the time.
-void removeSubtree(pugi::xml_node node) {
-    constexpr int levelsFreedWhole = 100;
-    if (!isShallow(node, levelsFreedWhole)) {
+// Whether `node`, whose next sibling is `next`, nests at most `levels` levels deep.
+// Every level takes at least two bytes of the buffer the document was parsed from
+// ("<" and a name), and the library keeps each node's place in it: a product
+// that spans a few hundred bytes before its sibling cannot be deep, and only a
+// longer one (or the last) needs its nodes looked at.
+bool nestsAtMost(pugi::xml_node node, pugi::xml_node next, int levels) {
+    const std::ptrdiff_t start = node.offset_debug();
+    const std::ptrdiff_t end = next ? next.offset_debug() : -1;
+    if (start >= 0 && end > start && end - start <= 2 * static_cast<std::ptrdiff_t>(levels)) {
+        return true;
+    }
+    return isShallow(node, levels);
+}
+
+// Removes `node`, whose next sibling is `next`, with everything inside it. The
+// library frees a removed node's subtree recursively, one stack frame per level,
+// which a product nested deeply enough overflows; so a deep subtree is taken apart
+// first. One of up to a thousand levels, as a product nearly always is, goes whole,
+// in about half the time.
+void removeSubtree(pugi::xml_node node, pugi::xml_node next) {
+    constexpr int levelsFreedWhole = 1000;
+    if (!nestsAtMost(node, next, levelsFreedWhole)) {
         takeApart(node);
     }
     node.parent().remove_child(node);
@@ -239,7 +254,7 @@ void removeProducts(pugi::xml_node productIds, const IDList& unneededIDs, const 
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
         if (isUnneeded(symbolOf(tool, load, unescaped), unneededIDs, *unneeded, cursor)) {
-            removeSubtree(tool);
+            removeSubtree(tool, next);
         }
         tool = next;
     }
