@@ -232,6 +232,74 @@ void removeSubtree(pugi::xml_node node, pugi::xml_node next) {
     node.parent().remove_child(node);
 }
 
+std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right) {
+    return left > UINTMAX_MAX - right ? UINTMAX_MAX : left + right;
+}
+
+std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right) {
+    return right != 0 && left > UINTMAX_MAX / right ? UINTMAX_MAX : left * right;
+}
+
+// The level of `node` below the document element, which stands at level 0.
+std::uintmax_t levelOf(pugi::xml_node node) {
+    std::uintmax_t level = 0;
+    for (pugi::xml_node at = node.parent(); at && at.parent(); at = at.parent()) {
+        ++level;
+    }
+    return level;
+}
+
+// At most the tabs that a tab-indented save writes for the elements from `node`
+// down, `node` standing at `level`: each element starts a line, and may end one, at
+// its level. The children of `skip` are left out.
+std::uintmax_t tabsAtMost(pugi::xml_node node, std::uintmax_t level, pugi::xml_node skip) {
+    std::uintmax_t tabs = 0;
+    pugi::xml_node at = node;
+    for (;;) {
+        if (at.type() == pugi::node_element) {
+            tabs = addCapped(tabs, timesCapped(2, level));
+        }
+        if (at != skip && at.first_child()) {
+            at = at.first_child();
+            ++level;
+            continue;
+        }
+        while (at != node && !at.next_sibling()) {
+            at = at.parent();
+            --level;
+        }
+        if (at == node) {
+            return tabs;
+        }
+        at = at.next_sibling();
+    }
+}
+
+// The same for a product at `level` whose next sibling is `next`, from its place in
+// the buffer the document was parsed from where that tells: every element below it
+// takes at least two of the bytes before its sibling ("<" and a name), so there are
+// no more of them, and none lies more levels down, than half those bytes.
+std::uintmax_t productTabsAtMost(pugi::xml_node tool, pugi::xml_node next, std::uintmax_t level) {
+    const std::ptrdiff_t start = tool.offset_debug();
+    const std::ptrdiff_t end = next ? next.offset_debug() : -1;
+    if (start < 0 || end <= start) {
+        return tabsAtMost(tool, level, pugi::xml_node());
+    }
+    const auto inside = static_cast<std::uintmax_t>(end - start) / 2;
+    return addCapped(timesCapped(2, level),
+                     timesCapped(timesCapped(2, inside), addCapped(level, inside)));
+}
+
+// At most the tabs that a tab-indented save writes for the elements of `doc` that
+// are not inside a product of `productIds`.
+std::uintmax_t tabsOutsideProducts(const pugi::xml_document& doc, pugi::xml_node productIds) {
+    std::uintmax_t tabs = 0;
+    for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
+        tabs = addCapped(tabs, tabsAtMost(top, 0, productIds));
+    }
+    return tabs;
+}
+
 // Whether `symbol` occurs in `unneededIDs`. The products come in the order of the
 // first load, and so, unless the file changed in between, do the entries of
 // `unneededIDs`: the next of them (`cursor`) is compared first, and the set, which
@@ -245,8 +313,13 @@ bool isUnneeded(std::string_view symbol, const IDList& unneededIDs, const IDSet&
     return containsID(unneeded, symbol);
 }
 
-void removeProducts(pugi::xml_node productIds, const IDList& unneededIDs, const StockLoad& load) {
+// Removes the products whose symbols occur in `unneededIDs`; returns at most the tabs
+// that a tab-indented save writes for the products left.
+std::uintmax_t removeProducts(pugi::xml_node productIds, const IDList& unneededIDs,
+                              const StockLoad& load) {
     const IDSetPtr unneeded = makeIDSet(unneededIDs);
+    const std::uintmax_t level = levelOf(productIds) + 1;
+    std::uintmax_t keptTabs = 0;
     std::size_t cursor = 0;
     std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
@@ -255,9 +328,23 @@ void removeProducts(pugi::xml_node productIds, const IDList& unneededIDs, const 
         const pugi::xml_node next = tool.next_sibling();
         if (isUnneeded(symbolOf(tool, load, unescaped), unneededIDs, *unneeded, cursor)) {
             removeSubtree(tool, next);
+        } else {
+            keptTabs = addCapped(keptTabs, productTabsAtMost(tool, next, level));
         }
         tool = next;
     }
+    return keptTabs;
+}
+
+// Whether the rewrite of `doc` fits where the stock file is. A file that cannot fit
+// is not begun: one with a product nested a million levels deep would be a terabyte
+// of tabs, and the write would fill the disk first. Counting the tabs takes a walk
+// over every node, which only a bound from the products' places that does not fit
+// asks for.
+bool fits(const pugi::xml_document& doc, pugi::xml_node productIds, std::uintmax_t keptTabs) {
+    const std::uintmax_t room = roomForFile(stockFilePath);
+    return addCapped(keptTabs, tabsOutsideProducts(doc, productIds)) <= room ||
+           indentationSize(doc) <= room;
 }
 
 // Whether a rewrite would change what the file says: it would lose what stood after
@@ -300,14 +387,13 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         std::cout << "Cannot read xml file" << std::endl;
         return;
     }
-    removeProducts(productList(doc), unneededIDs, load);
+    const pugi::xml_node productIds = productList(doc);
+    const std::uintmax_t keptTabs = removeProducts(productIds, unneededIDs, load);
     if (load.scan.refersToWhitespace && !keepWhitespaceText(doc)) {
         std::cout << "Cannot write xml file" << std::endl;
         return;
     }
-    // A file that cannot fit is not begun: one with a product nested a million levels
-    // deep would be a terabyte of tabs, and the write would fill the disk first.
-    if (indentationSize(doc) > roomForFile(stockFilePath) || !saveStockFile(doc, load)) {
+    if (!fits(doc, productIds, keptTabs) || !saveStockFile(doc, load)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }
