@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "utf8.h"
+
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -88,25 +90,6 @@ bool declaresOtherEncodingAt(std::string_view bytes, std::size_t at) {
     pugi::xml_document declaration;
     return at != ByteScan::none &&
            namesOtherEncoding(parsedDeclaration(declaration, bytes.substr(at)));
-}
-
-void appendUtf8(std::string& out, std::uint32_t character) {
-    if (character < 0x80) {
-        out += static_cast<char>(character);
-    } else if (character < 0x800) {
-        out += static_cast<char>(0xC0 | (character >> 6));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        out += static_cast<char>(0xE0 | (character >> 12));
-        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        // Beyond U+10FFFF (UTF-32 only) the library keeps the low bits of the lead.
-        out += static_cast<char>(static_cast<std::uint8_t>(0xF0 | (character >> 18)));
-        out += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (character & 0x3F));
-    }
 }
 
 bool isSurrogate(std::uint32_t unit, std::uint32_t first) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "utf8.h"
+
 const char symbolListPath[] = "C:/Users/Administrator/Desktop/xml/symbole.txt";
 
 namespace {
@@ -34,24 +36,6 @@ bool isLowSurrogate(std::uint32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void appendUtf8(std::uint32_t code, std::string& text) {
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Decodes UTF-16 code units to UTF-8; false on an odd number of bytes or a
 // surrogate without its other half.
 bool decodeUtf16(std::string_view units, bool bigEndian, std::string& text) {
@@ -71,7 +55,7 @@ bool decodeUtf16(std::string_view units, bool bigEndian, std::string& text) {
             }
             code = 0x10000 + ((code - 0xD800) << 10U) + (unitAt(units, at, bigEndian) - 0xDC00);
         }
-        appendUtf8(code, text);
+        appendUtf8(text, code);
     }
     return true;
 }
