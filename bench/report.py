@@ -3,7 +3,7 @@
 
 Usage: report.py RESULTS_DIR [--target] SIZE...
 For each size it reads SIZE.round*.json (hyperfine's exports, one per round, every
-command timed once, named as in NAMES) and SIZE.mem (lines "ROUND NAME KILOBYTES").
+command timed once, named as in NAMES, other builds of the tool by their own names) and SIZE.mem (lines "ROUND NAME KILOBYTES").
 A figure is the median over the rounds; a ratio is the ratio of two such medians,
 printed beside the smallest and largest of the same ratio taken round by round.
 With --target, the targets of TARGETS are checked at their sizes.
@@ -109,7 +109,10 @@ def print_ratios(rows, targets):
 def report(results, size, target):
     rounds = load_rounds(results, size)
     memory = load_memory(results, size)
+    # Other builds of the tool (scripts/bench --variant) follow the tool.
+    variants = sorted(n for n in rounds[0] if n not in NAMES)
     names = [n for n in NAMES if n in rounds[0]]
+    names[1:1] = variants
     print("\n%d products, %d rounds, %d of them for peak memory" % (size, len(rounds), len(memory)))
     print("%-14s %9s %9s %9s %11s" % ("command", "wall s", "cpu s", "peak MiB", "us/product"))
     for name in names:
@@ -123,6 +126,11 @@ def report(results, size, target):
             for text, top, bottom, figure, from_memory in RATIOS
             if top in names and bottom in names]
     failed = print_ratios(rows, targets)
+    if variants:
+        print("other builds of the tool")
+        print_ratios([("%s/%s, %s" % (name, bottom, label), ratio(rounds, name, bottom, figure))
+                      for name in variants for bottom in ("floor-durable", "tool")
+                      for label, figure in (("wall", WALL), ("cpu", CPU))], {})
     print("ceilings: the tool and the durable floor against less work")
     print_ratios([(text, ratio(rounds, top, bottom, figure))
                   for text, top, bottom, figure in CEILINGS], targets)
