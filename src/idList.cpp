@@ -13,11 +13,6 @@ void IDList::push_back(std::string_view symbol) {
     ends_.push_back(bytes_.size());
 }
 
-void IDList::reserve(std::size_t entries, std::size_t bytes) {
-    ends_.reserve(entries);
-    bytes_.reserve(bytes);
-}
-
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
     ends_.swap(other.ends_);

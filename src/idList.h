@@ -38,8 +38,6 @@ public:
     const std::size_t* endOf(std::size_t index) const {
         return &ends_[index];
     }
-    // Makes room for `entries` entries of `bytes` bytes in all.
-    void reserve(std::size_t entries, std::size_t bytes);
     void swap(IDList& other) noexcept;
 
     friend bool operator==(const IDList& left, const IDList& right) {
