@@ -66,9 +66,9 @@ struct Units {
     }
 };
 
-// Calls `visit(at)` for every position of `text` that holds "&", "!" or "?", in
-// order, while it returns true. These are rare in a stock file, so sixteen bytes are
-// looked at in one step where the processor can.
+// Calls `visit(at)` for every position of `text` that holds "&", "!", "?" or a NUL,
+// in order, while it returns true. These are rare in a stock file, so sixteen bytes
+// are looked at in one step where the processor can.
 template <typename Visit>
 void forEachQuickStop(std::string_view text, Visit visit) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -77,11 +77,12 @@ void forEachQuickStop(std::string_view text, Visit visit) {
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i exclamation = _mm_set1_epi8('!');
     const __m128i question = _mm_set1_epi8('?');
+    const __m128i nul = _mm_setzero_si128();
     for (; at + 16 <= text.size(); at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, exclamation)),
-            _mm_cmpeq_epi8(block, question));
+            _mm_or_si128(_mm_cmpeq_epi8(block, question), _mm_cmpeq_epi8(block, nul)));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
              mask &= mask - 1) {
             if (!visit(at + static_cast<std::size_t>(__builtin_ctz(mask)))) {
@@ -91,7 +92,8 @@ void forEachQuickStop(std::string_view text, Visit visit) {
     }
 #endif
     for (; at < text.size(); ++at) {
-        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?') && !visit(at)) {
+        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?' || bytes[at] == 0) &&
+            !visit(at)) {
             return;
         }
     }
@@ -108,6 +110,7 @@ public:
     bool runQuickly(ByteScan& found);
 
 private:
+    std::size_t firstNul() const;
     std::size_t nextInText(std::size_t from);
     std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
@@ -127,26 +130,28 @@ private:
     ByteScan found_;
 };
 
+// Until run() finds the first NUL, every unit counts.
 Scanner::Scanner(std::string_view bytes, pugi::xml_encoding encoding)
-    : units_{bytes, encoding, codeUnitSize(encoding), 0} {
-    const std::size_t total = bytes.size() / units_.width;
+    : units_{bytes, encoding, codeUnitSize(encoding), bytes.size() / codeUnitSize(encoding)} {}
+
+std::size_t Scanner::firstNul() const {
+    const std::size_t total = units_.bytes.size() / units_.width;
     if (units_.width == 1) {
-        const void* nul = std::memchr(bytes.data(), 0, total);
-        units_.count = nul == nullptr
-                           ? total
-                           : static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data());
-    } else {
-        units_.count = total;
-        for (std::size_t at = 0; at < total; ++at) {
-            if (codeUnitAt(bytes, at, encoding) == 0) {
-                units_.count = at;
-                break;
-            }
+        const void* nul = std::memchr(units_.bytes.data(), 0, total);
+        return nul == nullptr
+                   ? total
+                   : static_cast<std::size_t>(static_cast<const char*>(nul) - units_.bytes.data());
+    }
+    for (std::size_t at = 0; at < total; ++at) {
+        if (codeUnitAt(units_.bytes, at, units_.encoding) == 0) {
+            return at;
         }
     }
+    return total;
 }
 
 ByteScan Scanner::run() {
+    units_.count = firstNul();
     std::size_t at = 0;
     while (!found_.hidesContentAfterNul) {
         at = nextInText(at);
@@ -165,17 +170,21 @@ ByteScan Scanner::run() {
 // stands where; so instead of following every tag, this looks at every "&" (run()
 // decodes references in text and attribute values only, so a reference anywhere
 // else that it would report sends the file to run(), which knows where it stands),
-// every "!" that may start "<!DOCTYPE" and every "<?".
+// every "!" that may start "<!DOCTYPE" and every "<?". A NUL, which run() has to
+// place, sends the file there too; so the bytes are read once, not once for the NUL
+// and once for the rest.
 bool Scanner::runQuickly(ByteScan& found) {
     if (units_.width != 1) {
         return false;
     }
-    const std::string_view text = units_.bytes.substr(0, units_.count);
+    const std::string_view text = units_.bytes;
     const std::size_t firstMarkup = text.find('<');
     bool plain = true;
     forEachQuickStop(text, [&](std::size_t at) {
         const char unit = text[at];
-        if (unit == '&') {
+        if (unit == 0) {
+            plain = false;
+        } else if (unit == '&') {
             reference(at);
         } else if (at > 0 && text[at - 1] == '<') {
             // "<!DOCTYPE", or a processing instruction that is not the declaration.
@@ -190,7 +199,6 @@ bool Scanner::runQuickly(ByteScan& found) {
         return false;
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
-    checkAfterNul(units_.bytes.size());
     found = found_;
     return true;
 }

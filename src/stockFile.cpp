@@ -205,28 +205,32 @@ void takeApart(pugi::xml_node node) {
     }
 }
 
-// Whether `node`, whose next sibling is `next`, nests at most `levels` levels deep.
-// Every level takes at least two bytes of the buffer the document was parsed from
-// ("<" and a name), and the library keeps each node's place in it: a product
-// that spans a few hundred bytes before its sibling cannot be deep, and only a
-// longer one (or the last) needs its nodes looked at.
-bool nestsAtMost(pugi::xml_node node, pugi::xml_node next, int levels) {
-    const std::ptrdiff_t start = node.offset_debug();
-    const std::ptrdiff_t end = next ? next.offset_debug() : -1;
-    if (start >= 0 && end > start && end - start <= 2 * static_cast<std::ptrdiff_t>(levels)) {
+// The bytes from the node whose place in the buffer the document was parsed from is
+// `start` to the one at `end`, its next sibling; -1 where the library cannot tell
+// (`start` or `end` -1: no sibling, or a node the library does not place).
+std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
+    return start >= 0 && end > start ? end - start : -1;
+}
+
+// Whether `node`, which spans `span` bytes (spanBetween), nests at most `levels`
+// levels deep. Every level takes at least two bytes of the buffer ("<" and a name):
+// a product that spans a few hundred bytes before its sibling cannot be deep, and
+// only a longer one (or the last) needs its nodes looked at.
+bool nestsAtMost(pugi::xml_node node, std::ptrdiff_t span, int levels) {
+    if (span >= 0 && span <= 2 * static_cast<std::ptrdiff_t>(levels)) {
         return true;
     }
     return isShallow(node, levels);
 }
 
-// Removes `node`, whose next sibling is `next`, with everything inside it. The
-// library frees a removed node's subtree recursively, one stack frame per level,
+// Removes `node`, which spans `span` bytes (spanBetween), with everything inside it.
+// The library frees a removed node's subtree recursively, one stack frame per level,
 // which a product nested deeply enough overflows; so a deep subtree is taken apart
 // first. One of up to a thousand levels, as a product nearly always is, goes whole,
 // in about half the time.
-void removeSubtree(pugi::xml_node node, pugi::xml_node next) {
+void removeSubtree(pugi::xml_node node, std::ptrdiff_t span) {
     constexpr int levelsFreedWhole = 1000;
-    if (!nestsAtMost(node, next, levelsFreedWhole)) {
+    if (!nestsAtMost(node, span, levelsFreedWhole)) {
         takeApart(node);
     }
     node.parent().remove_child(node);
@@ -275,17 +279,15 @@ std::uintmax_t tabsAtMost(pugi::xml_node node, std::uintmax_t level, pugi::xml_n
     }
 }
 
-// The same for a product at `level` whose next sibling is `next`, from its place in
-// the buffer the document was parsed from where that tells: every element below it
-// takes at least two of the bytes before its sibling ("<" and a name), so there are
-// no more of them, and none lies more levels down, than half those bytes.
-std::uintmax_t productTabsAtMost(pugi::xml_node tool, pugi::xml_node next, std::uintmax_t level) {
-    const std::ptrdiff_t start = tool.offset_debug();
-    const std::ptrdiff_t end = next ? next.offset_debug() : -1;
-    if (start < 0 || end <= start) {
+// The same for a product at `level` that spans `span` bytes (spanBetween), from its
+// span where that is known: every element below it takes at least two of those
+// bytes ("<" and a name), so there are no more of them, and none lies more levels
+// down, than half the span.
+std::uintmax_t productTabsAtMost(pugi::xml_node tool, std::ptrdiff_t span, std::uintmax_t level) {
+    if (span < 0) {
         return tabsAtMost(tool, level, pugi::xml_node());
     }
-    const auto inside = static_cast<std::uintmax_t>(end - start) / 2;
+    const auto inside = static_cast<std::uintmax_t>(span) / 2;
     return addCapped(timesCapped(2, level),
                      timesCapped(timesCapped(2, inside), addCapped(level, inside)));
 }
@@ -323,15 +325,19 @@ std::uintmax_t removeProducts(pugi::xml_node productIds, const IDList& unneededI
     std::size_t cursor = 0;
     std::string unescaped;
     pugi::xml_node tool = productIds.first_child();
+    std::ptrdiff_t start = tool.offset_debug();
     while (tool) {
         // Taken before the removal, which leaves the sibling in place.
         const pugi::xml_node next = tool.next_sibling();
+        const std::ptrdiff_t end = next.offset_debug();
+        const std::ptrdiff_t span = spanBetween(start, end);
         if (isUnneeded(symbolOf(tool, load, unescaped), unneededIDs, *unneeded, cursor)) {
-            removeSubtree(tool, next);
+            removeSubtree(tool, span);
         } else {
-            keptTabs = addCapped(keptTabs, productTabsAtMost(tool, next, level));
+            keptTabs = addCapped(keptTabs, productTabsAtMost(tool, span, level));
         }
         tool = next;
+        start = end;
     }
     return keptTabs;
 }
