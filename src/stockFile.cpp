@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -160,80 +161,11 @@ std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
     return unescaped;
 }
 
-// Whether no node inside `node` lies more than `levels` below it. It stops at the
-// first that does, so it reads at most that many levels of a deep subtree.
-bool isShallow(pugi::xml_node node, int levels) {
-    pugi::xml_node at = node.first_child();
-    int depth = 1;
-    while (at) {
-        if (depth > levels) {
-            return false;
-        }
-        if (at.first_child()) {
-            at = at.first_child();
-            ++depth;
-            continue;
-        }
-        while (!at.next_sibling()) {
-            at = at.parent();
-            --depth;
-            if (at == node) {
-                return true;
-            }
-        }
-        at = at.next_sibling();
-    }
-    return true;
-}
-
-// Removes everything inside `node`, from its deepest node up, so that the library
-// only ever frees a node without children.
-void takeApart(pugi::xml_node node) {
-    pugi::xml_node at = node;
-    for (;;) {
-        while (at.first_child()) {
-            at = at.first_child();
-        }
-        if (at == node) {
-            return;
-        }
-        // The walk goes on down from the parent, so every node is passed a bounded
-        // number of times.
-        pugi::xml_node parent = at.parent();
-        parent.remove_child(at);
-        at = parent;
-    }
-}
-
 // The bytes from the node whose place in the buffer the document was parsed from is
 // `start` to the one at `end`, its next sibling; -1 where the library cannot tell
 // (`start` or `end` -1: no sibling, or a node the library does not place).
 std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
     return start >= 0 && end > start ? end - start : -1;
-}
-
-// Whether `node`, which spans `span` bytes (spanBetween), nests at most `levels`
-// levels deep. Every level takes at least two bytes of the buffer ("<" and a name):
-// a product that spans a few hundred bytes before its sibling cannot be deep, and
-// only a longer one (or the last) needs its nodes looked at.
-bool nestsAtMost(pugi::xml_node node, std::ptrdiff_t span, int levels) {
-    if (span >= 0 && span <= 2 * static_cast<std::ptrdiff_t>(levels)) {
-        return true;
-    }
-    return isShallow(node, levels);
-}
-
-// Removes `node`, which spans `span` bytes (spanBetween), with everything inside it.
-// The library frees a removed node's subtree recursively, one stack frame per level,
-// which a product nested deeply enough overflows; so a deep subtree is taken apart
-// first. One of up to a thousand levels, as a product nearly always is, goes whole,
-// in about half the time.
-void removeSubtree(pugi::xml_node node, std::ptrdiff_t span) {
-    constexpr int levelsFreedWhole = 1000;
-    if (!nestsAtMost(node, span, levelsFreedWhole)) {
-        takeApart(node);
-    }
-    node.parent().remove_child(node);
 }
 
 std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right) {
@@ -293,11 +225,14 @@ std::uintmax_t productTabsAtMost(pugi::xml_node tool, std::ptrdiff_t span, std::
 }
 
 // At most the tabs that a tab-indented save writes for the elements of `doc` that
-// are not inside a product of `productIds`.
-std::uintmax_t tabsOutsideProducts(const pugi::xml_document& doc, pugi::xml_node productIds) {
+// are not inside a product of `productIds`, nor in `removed`.
+std::uintmax_t tabsOutsideProducts(const pugi::xml_document& doc, pugi::xml_node productIds,
+                                   pugi::xml_node removed) {
     std::uintmax_t tabs = 0;
     for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
-        tabs = addCapped(tabs, tabsAtMost(top, 0, productIds));
+        if (top != removed) {
+            tabs = addCapped(tabs, tabsAtMost(top, 0, productIds));
+        }
     }
     return tabs;
 }
@@ -315,10 +250,16 @@ bool isUnneeded(std::string_view symbol, const IDList& unneededIDs, const IDSet&
     return containsID(unneeded, symbol);
 }
 
-// Removes the products whose symbols occur in `unneededIDs`; returns at most the tabs
-// that a tab-indented save writes for the products left.
-std::uintmax_t removeProducts(pugi::xml_node productIds, const IDList& unneededIDs,
-                              const StockLoad& load) {
+// Moves the products whose symbols occur in `unneededIDs` into `removed`, a child of
+// the document that is never written; returns at most the tabs that a tab-indented
+// save writes for the products left, or nothing when a product could not be moved.
+//
+// Moving a node only relinks it. Freeing it one by one, as the library's removal
+// does, would take half as long as the rest of this walk, and the library frees a
+// subtree recursively, one stack frame per level, which a product nested deeply
+// enough overflows. The moved products are freed with the document, page by page.
+std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const IDList& unneededIDs,
+                                             const StockLoad& load, pugi::xml_node removed) {
     const IDSetPtr unneeded = makeIDSet(unneededIDs);
     const std::uintmax_t level = levelOf(productIds) + 1;
     std::uintmax_t keptTabs = 0;
@@ -327,12 +268,14 @@ std::uintmax_t removeProducts(pugi::xml_node productIds, const IDList& unneededI
     pugi::xml_node tool = productIds.first_child();
     std::ptrdiff_t start = tool.offset_debug();
     while (tool) {
-        // Taken before the removal, which leaves the sibling in place.
+        // Taken before the move, which gives the node other siblings.
         const pugi::xml_node next = tool.next_sibling();
         const std::ptrdiff_t end = next.offset_debug();
         const std::ptrdiff_t span = spanBetween(start, end);
         if (isUnneeded(symbolOf(tool, load, unescaped), unneededIDs, *unneeded, cursor)) {
-            removeSubtree(tool, span);
+            if (!removed.append_move(tool)) {
+                return std::nullopt;
+            }
         } else {
             keptTabs = addCapped(keptTabs, productTabsAtMost(tool, span, level));
         }
@@ -347,10 +290,11 @@ std::uintmax_t removeProducts(pugi::xml_node productIds, const IDList& unneededI
 // of tabs, and the write would fill the disk first. Counting the tabs takes a walk
 // over every node, which only a bound from the products' places that does not fit
 // asks for.
-bool fits(const pugi::xml_document& doc, pugi::xml_node productIds, std::uintmax_t keptTabs) {
+bool fits(const pugi::xml_document& doc, pugi::xml_node productIds, pugi::xml_node removed,
+          std::uintmax_t keptTabs) {
     const std::uintmax_t room = roomForFile(stockFilePath);
-    return addCapped(keptTabs, tabsOutsideProducts(doc, productIds)) <= room ||
-           indentationSize(doc) <= room;
+    return addCapped(keptTabs, tabsOutsideProducts(doc, productIds, removed)) <= room ||
+           indentationSize(doc, removed) <= room;
 }
 
 // Whether a rewrite would change what the file says: it would lose what stood after
@@ -363,9 +307,9 @@ bool losesContent(const StockLoad& load) {
            load.losesDeclaration || namesEscapeSequenceEncoding(load.declaration);
 }
 
-bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load) {
-    return replaceFileAtomically(stockFilePath, [&doc, &load](std::FILE* out) {
-        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes);
+bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load, pugi::xml_node removed) {
+    return replaceFileAtomically(stockFilePath, [&doc, &load, removed](std::FILE* out) {
+        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes, removed);
     });
 }
 
@@ -394,12 +338,15 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         return;
     }
     const pugi::xml_node productIds = productList(doc);
-    const std::uintmax_t keptTabs = removeProducts(productIds, unneededIDs, load);
-    if (load.scan.refersToWhitespace && !keepWhitespaceText(doc)) {
+    // The library reports memory running out by a null node; so does a failed move.
+    const pugi::xml_node removed = doc.append_child(pugi::node_element);
+    const std::optional<std::uintmax_t> keptTabs =
+        removed ? removeProducts(productIds, unneededIDs, load, removed) : std::nullopt;
+    if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed))) {
         std::cout << "Cannot write xml file" << std::endl;
         return;
     }
-    if (!fits(doc, productIds, keptTabs) || !saveStockFile(doc, load)) {
+    if (!fits(doc, productIds, removed, *keptTabs) || !saveStockFile(doc, load, removed)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }

@@ -47,7 +47,8 @@ public:
         if (node.type() != pugi::node_element) {
             return true;
         }
-        const auto level = static_cast<std::uintmax_t>(depth());
+        // A walk from a child of the document sees that child's children at depth 0.
+        const auto level = static_cast<std::uintmax_t>(depth()) + 1;
         if (!isText(node.previous_sibling())) {
             add(level);
         }
@@ -187,9 +188,15 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
     return next;
 }
 
-bool keepWhitespaceText(pugi::xml_node root) {
+bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut) {
     WhitespaceTextFinder finder;
-    root.traverse(finder);
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child != leftOut) {
+            pugi::xml_node node = child;
+            finder.for_each(node);
+            child.traverse(finder);
+        }
+    }
     for (pugi::xml_node text : finder.found) {
         pugi::xml_node parent = text.parent();
         // The library reports memory running out by a null node or a false result;
@@ -205,31 +212,35 @@ bool keepWhitespaceText(pugi::xml_node root) {
 
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
-                        bool escapedBytes) {
-    unsigned int flags = pugi::format_default;
-    // The document type declaration must follow the declaration line, so with one
-    // that line is written here too, as the library writes it.
-    const std::string_view line = declaration.empty() && !doctype.empty()
-                                      ? libraryDeclaration
-                                      : std::string_view(declaration);
-    if (!line.empty()) {
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fputc('\n', out);
-        flags |= pugi::format_no_declaration;
-    }
+                        bool escapedBytes, pugi::xml_node leftOut) {
+    // The library's save writes its declaration line, as the load keeps no
+    // declaration node, and then each child of the document as printing it does:
+    // each one starts a line and ends with a line end, as no text stands at the top
+    // level. Printing them one by one leaves `leftOut` out.
+    const std::string_view line =
+        declaration.empty() ? libraryDeclaration : std::string_view(declaration);
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fputc('\n', out);
     if (!doctype.empty()) {
         std::fwrite(doctype.data(), 1, doctype.size(), out);
         std::fputc('\n', out);
     }
     StockFileWriter writer(out, escapedBytes);
-    doc.save(writer, "\t", flags, pugi::encoding_auto);
+    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+        if (child != leftOut) {
+            child.print(writer, "\t", pugi::format_default, pugi::encoding_auto);
+        }
+    }
     writer.finish();
 }
 
-std::uintmax_t indentationSize(const pugi::xml_document& doc) {
+std::uintmax_t indentationSize(const pugi::xml_document& doc, pugi::xml_node leftOut) {
     IndentationCounter counter;
-    // The walker's interface takes a node it may change; this one does not.
-    pugi::xml_node root = doc;
-    root.traverse(counter);
+    // The children of the document stand at level 0, so they add no tabs themselves.
+    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+        if (child != leftOut) {
+            child.traverse(counter);
+        }
+    }
     return counter.tabs;
 }

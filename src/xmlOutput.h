@@ -5,12 +5,13 @@
 #include <pugixml.hpp>
 #include <string>
 
-// Turns every text under `root` that is made of spaces, tabs and line feeds only
-// into a CDATA section with the same characters. The load drops such text as
-// layout, but a character reference can put it in a document ("<t>&#32;</t>"); as
-// a CDATA section it reads back the same on the next load.
+// Turns every text under `root`, but for what `leftOut` (a child of `root`, or a
+// null node) holds, that is made of spaces, tabs and line feeds only into a CDATA
+// section with the same characters. The load drops such text as layout, but a
+// character reference can put it in a document ("<t>&#32;</t>"); as a CDATA section
+// it reads back the same on the next load.
 // Returns false when memory ran out part-way.
-bool keepWhitespaceText(pugi::xml_node root);
+bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_node());
 
 // The library's interface for output, writing to `out`. The library writes a
 // carriage return in text as it is, and every reader of the file, this tool
@@ -48,13 +49,16 @@ private:
 
 // Writes `doc` to `out` tab-indented through a StockFileWriter: first `declaration`
 // (or, when that is empty, the library's own), then `doctype` when that is not
-// empty, each on a line of its own, both as they are.
+// empty, each on a line of its own, both as they are; then the nodes of the
+// document but `leftOut` (a child of the document, or a null node), as the
+// library's save writes them.
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
-                        bool escapedBytes);
+                        bool escapedBytes, pugi::xml_node leftOut = pugi::xml_node());
 
-// The number of tabs that writeStockDocument puts before the tags of `doc`, one per
-// nesting level on each line: a lower bound of the size of its output. It grows
-// with the square of the nesting depth, so that a product nested deeply enough
-// makes a file that no disk holds.
-std::uintmax_t indentationSize(const pugi::xml_document& doc);
+// The number of tabs that writeStockDocument puts before the tags of `doc`, without
+// `leftOut`, one per nesting level on each line: a lower bound of the size of its
+// output. It grows with the square of the nesting depth, so that a product nested
+// deeply enough makes a file that no disk holds.
+std::uintmax_t indentationSize(const pugi::xml_document& doc,
+                               pugi::xml_node leftOut = pugi::xml_node());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "eightBit.h"
@@ -149,8 +150,6 @@ TEST(WhitespaceText, NoneIsLostWhenMemoryRunsOut) {
     EXPECT_EQ(texts, 5000);
 }
 
-}  // namespace
-
 // The fixtures hold no tab of their own, so every tab written is indentation.
 TEST(Output, IndentationSizeCountsEveryTabWritten) {
     const std::string deep = [] {
@@ -182,3 +181,39 @@ TEST(Output, IndentationSizeCountsEveryTabWritten) {
             << written;
     }
 }
+
+// The products a run removes are moved into a node that is never written. What is
+// written and counted must then be what the library's own save writes, and counts,
+// for the same document with those products removed.
+TEST(LeftOut, IsWrittenAsTheLibrarySavesTheDocumentWithoutIt) {
+    const std::string documents[] = {
+        "<products><product_list><p><symbol>A1</symbol></p><p><symbol>B2</symbol><q/></p>"
+        "</product_list></products>",
+        "<!--before--><products><product_list><p>x<q>y</q></p><p/></product_list></products>"
+        "<?after x?><!--after-->",
+        "<products><product_list><p/><p><q><r/></q></p></product_list><tail/></products>",
+    };
+    for (const std::string& stock : documents) {
+        pugi::xml_document removedByLibrary;
+        ASSERT_TRUE(removedByLibrary.load_string(stock.c_str())) << stock;
+        pugi::xml_node list = removedByLibrary.child("products").child("product_list");
+        list.remove_child(list.first_child());
+        std::ostringstream saved;
+        removedByLibrary.save(saved, "\t", pugi::format_default, pugi::encoding_auto);
+
+        pugi::xml_document setAside;
+        ASSERT_TRUE(setAside.load_string(stock.c_str())) << stock;
+        pugi::xml_node removed = setAside.append_child(pugi::node_element);
+        ASSERT_TRUE(
+            removed.append_move(setAside.child("products").child("product_list").first_child()));
+        const std::string written = writtenBy(
+            [&](std::FILE* out) { writeStockDocument(out, setAside, "", "", false, removed); });
+
+        EXPECT_EQ(written, saved.str()) << stock;
+        EXPECT_EQ(indentationSize(setAside, removed),
+                  static_cast<std::uintmax_t>(std::count(written.begin(), written.end(), '\t')))
+            << written;
+    }
+}
+
+}  // namespace
