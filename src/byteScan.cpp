@@ -1,5 +1,6 @@
 #include "byteScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
@@ -468,6 +469,14 @@ std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_en
         unit = (unit << 8) | static_cast<unsigned char>(bytes[at]);
     }
     return unit;
+}
+
+pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
+    pugi::xml_document probe;
+    return probe
+        .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
+                     pugi::encoding_auto)
+        .encoding;
 }
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {

@@ -77,10 +77,15 @@ bool namesOtherEncoding(const pugi::xml_node& declaration) {
 // Where the declaration to look at stands: at the start, or after stray text when
 // the file has no byte-order mark and that text no NUL (which the library would
 // take for UTF-16 or UTF-32, or for the end of the file).
+// Whether the library takes `bytes` byte for byte, not in units of two or four.
+bool readByteForByte(std::string_view bytes) {
+    return codeUnitSize(codeUnitEncoding(bytes)) == 1;
+}
+
 std::size_t declarationStart(std::string_view bytes) {
     const std::size_t at = bytes.find('<');
     if (at == std::string_view::npos || bytes.substr(0, byteOrderMark.size()) == byteOrderMark ||
-        bytes.substr(0, at).find('\0') != std::string_view::npos) {
+        bytes.substr(0, at).find('\0') != std::string_view::npos || !readByteForByte(bytes)) {
         return 0;
     }
     return at;
@@ -99,6 +104,11 @@ bool isSurrogate(std::uint32_t unit, std::uint32_t first) {
 }  // namespace
 
 std::string declarationToKeep(std::string_view bytes) {
+    // Bytes that look like an 8-bit declaration after a UTF-16 byte-order mark are
+    // not one: the library reads the file in UTF-16.
+    if (!readByteForByte(bytes)) {
+        return std::string();
+    }
     pugi::xml_document declaration;
     const pugi::xml_node node =
         parsedDeclaration(declaration, bytes.substr(declarationStart(bytes)));

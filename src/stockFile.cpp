@@ -78,17 +78,6 @@ pugi::xml_parse_status readStockFile(LibraryBuffer& bytes, std::size_t& size) {
     return got == size ? pugi::status_ok : pugi::status_io_error;
 }
 
-// The encoding whose code units the library will read `bytes` in. It tells UTF-16
-// and UTF-32 by the first four bytes alone; Latin-1 and UTF-8, which it tells apart
-// by the declaration, both have bytes for code units.
-pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
-    pugi::xml_document probe;
-    return probe
-        .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
-                     pugi::encoding_auto)
-        .encoding;
-}
-
 // A copy of `bytes` with every byte 0x80-0xFF escaped; `size` becomes its size.
 LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
     size = escapedSize(bytes);

@@ -296,6 +296,18 @@ class Declared(ToolTestCase):
                 self.assertTrue(result.stock.startswith(CP1250.replace(b"'", b'"') + b"\n"))
                 Characters.assertKeptAsRead(self, body, result.stock, [0])
 
+    def test_wide_byte_order_mark_is_no_stray_text(self):
+        # The library reads a file that starts with a UTF-16 byte-order mark in
+        # UTF-16: the 8-bit declaration after the mark is no declaration, and the
+        # file, read so, is no XML. It is left as it is.
+        body = stock(CP1250, product(b"\xb91"), product(b"X"))
+        for name, mark in {"LittleEndian": b"\xff\xfe", "BigEndian": b"\xfe\xff"}.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=mark + body, symbols=b"X\n")
+                self.assertRun(result, [b"Cannot read xml file", b"Object to remove: 0",
+                                        b"Cannot read xml file", b"END"])
+                self.assertUnchanged(result, mark + body)
+
     def test_predefined_entities_without_doctype(self):
         result = self.run_twice(stock(b"<?xml version='1.0'?>", product(
             b"A1", b"<n a='&quot;&apos;&lt;&amp;'>&lt;&gt;&amp;&apos;&quot; &eacute;</n>")),
