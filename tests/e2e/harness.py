@@ -28,6 +28,8 @@ class LinuxHost:
     posix = True
     pause_prompt = b"Press any key to continue . . . \n"
 
+    retries_silent_runs = False
+
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
 
@@ -57,6 +59,7 @@ class WineHost:
     run, so the tests must run one at a time."""
 
     posix = False
+    retries_silent_runs = True
     # Wine's cmd.exe words the prompt of "pause" its own way (Windows' own writes
     # "continue . . . "), and writes no line end after it.
     pause_prompt = b"Press any key to continue... "
@@ -151,6 +154,16 @@ class ToolTestCase(unittest.TestCase):
         done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, preexec_fn=preexec_fn, timeout=timeout,
                               **kwargs)
+        if HOST.retries_silent_runs and not HOST.console(done.stdout):
+            # Every run of the tool writes a line before it touches a file; a run that
+            # wrote nothing at all never got going under Wine (seen once in a fresh
+            # prefix). It is run again, once, and said so; a fault of the tool's own
+            # fails the second run too.
+            print("\nWine run wrote nothing (status %d, stderr %r): run again" %
+                  (done.returncode, done.stderr[:200]), file=sys.stderr)
+            done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+                                  timeout=timeout, **kwargs)
         stock_path = self.path(STOCK_NAME)
         after = None
         if os.path.isfile(stock_path):
