@@ -74,14 +74,15 @@ bool namesOtherEncoding(const pugi::xml_node& declaration) {
     return !encoding.empty() && !isUtf8Name(encoding);
 }
 
-// Where the declaration to look at stands: at the start, or after stray text when
-// the file has no byte-order mark and that text no NUL (which the library would
-// take for UTF-16 or UTF-32, or for the end of the file).
 // Whether the library takes `bytes` byte for byte, not in units of two or four.
 bool readByteForByte(std::string_view bytes) {
     return codeUnitSize(codeUnitEncoding(bytes)) == 1;
 }
 
+// Where the declaration to look at stands: at the start, or after stray text when
+// the library takes the file byte for byte, the file has no byte-order mark and
+// that text no NUL (which the library would take for UTF-16 or UTF-32, or for the
+// end of the file).
 std::size_t declarationStart(std::string_view bytes) {
     const std::size_t at = bytes.find('<');
     if (at == std::string_view::npos || bytes.substr(0, byteOrderMark.size()) == byteOrderMark ||

@@ -244,7 +244,7 @@ bool isUnneeded(std::string_view symbol, const IDList& unneededIDs, const IDSet&
 // save writes for the products left, or nothing when a product could not be moved.
 //
 // Moving a node only relinks it. Freeing it one by one, as the library's removal
-// does, would take half as long as the rest of this walk, and the library frees a
+// does, would take longer than the rest of this walk, and the library frees a
 // subtree recursively, one stack frame per level, which a product nested deeply
 // enough overflows. The moved products are freed with the document, page by page.
 std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const IDList& unneededIDs,
