@@ -14,7 +14,9 @@
 
 #include "atomicFile.h"
 #include "byteScan.h"
+#include "codeUnits.h"
 #include "declaration.h"
+#include "doctype.h"
 #include "eightBit.h"
 #include "fileRoom.h"
 #include "idSet.h"
