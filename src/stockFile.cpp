@@ -20,7 +20,9 @@
 #include "eightBit.h"
 #include "fileRoom.h"
 #include "idSet.h"
-#include "xmlOutput.h"
+#include "rewriteSize.h"
+#include "stockFileWriter.h"
+#include "whitespaceText.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
 
@@ -152,82 +154,6 @@ std::string_view symbolOf(const pugi::xml_node& tool, const StockLoad& load,
     return unescaped;
 }
 
-// The bytes from the node whose place in the buffer the document was parsed from is
-// `start` to the one at `end`, its next sibling; -1 where the library cannot tell
-// (`start` or `end` -1: no sibling, or a node the library does not place).
-std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
-    return start >= 0 && end > start ? end - start : -1;
-}
-
-std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right) {
-    return left > UINTMAX_MAX - right ? UINTMAX_MAX : left + right;
-}
-
-std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right) {
-    return right != 0 && left > UINTMAX_MAX / right ? UINTMAX_MAX : left * right;
-}
-
-// The level of `node` below the document element, which stands at level 0.
-std::uintmax_t levelOf(pugi::xml_node node) {
-    std::uintmax_t level = 0;
-    for (pugi::xml_node at = node.parent(); at && at.parent(); at = at.parent()) {
-        ++level;
-    }
-    return level;
-}
-
-// At most the tabs that a tab-indented save writes for the elements from `node`
-// down, `node` standing at `level`: each element starts a line, and may end one, at
-// its level. The children of `skip` are left out.
-std::uintmax_t tabsAtMost(pugi::xml_node node, std::uintmax_t level, pugi::xml_node skip) {
-    std::uintmax_t tabs = 0;
-    pugi::xml_node at = node;
-    for (;;) {
-        if (at.type() == pugi::node_element) {
-            tabs = addCapped(tabs, timesCapped(2, level));
-        }
-        if (at != skip && at.first_child()) {
-            at = at.first_child();
-            ++level;
-            continue;
-        }
-        while (at != node && !at.next_sibling()) {
-            at = at.parent();
-            --level;
-        }
-        if (at == node) {
-            return tabs;
-        }
-        at = at.next_sibling();
-    }
-}
-
-// The same for a product at `level` that spans `span` bytes (spanBetween), from its
-// span where that is known: every element below it takes at least two of those
-// bytes ("<" and a name), so there are no more of them, and none lies more levels
-// down, than half the span.
-std::uintmax_t productTabsAtMost(pugi::xml_node tool, std::ptrdiff_t span, std::uintmax_t level) {
-    if (span < 0) {
-        return tabsAtMost(tool, level, pugi::xml_node());
-    }
-    const auto inside = static_cast<std::uintmax_t>(span) / 2;
-    return addCapped(timesCapped(2, level),
-                     timesCapped(timesCapped(2, inside), addCapped(level, inside)));
-}
-
-// At most the tabs that a tab-indented save writes for the elements of `doc` that
-// are not inside a product of `productIds`, nor in `removed`.
-std::uintmax_t tabsOutsideProducts(const pugi::xml_document& doc, pugi::xml_node productIds,
-                                   pugi::xml_node removed) {
-    std::uintmax_t tabs = 0;
-    for (pugi::xml_node top = doc.first_child(); top; top = top.next_sibling()) {
-        if (top != removed) {
-            tabs = addCapped(tabs, tabsAtMost(top, 0, productIds));
-        }
-    }
-    return tabs;
-}
-
 // Whether `symbol` occurs in `unneededIDs`. The products come in the order of the
 // first load, and so, unless the file changed in between, do the entries of
 // `unneededIDs`: the next of them (`cursor`) is compared first, and the set, which
@@ -274,18 +200,6 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const ID
         start = end;
     }
     return keptTabs;
-}
-
-// Whether the rewrite of `doc` fits where the stock file is. A file that cannot fit
-// is not begun: one with a product nested a million levels deep would be a terabyte
-// of tabs, and the write would fill the disk first. Counting the tabs takes a walk
-// over every node, which only a bound from the products' places that does not fit
-// asks for.
-bool fits(const pugi::xml_document& doc, pugi::xml_node productIds, pugi::xml_node removed,
-          std::uintmax_t keptTabs) {
-    const std::uintmax_t room = roomForFile(stockFilePath);
-    return addCapped(keptTabs, tabsOutsideProducts(doc, productIds, removed)) <= room ||
-           indentationSize(doc, removed) <= room;
 }
 
 // Whether a rewrite would change what the file says: it would lose what stood after
@@ -337,7 +251,8 @@ void removeUnneededProducts(const IDList& unneededIDs) {
         std::cout << "Cannot write xml file" << std::endl;
         return;
     }
-    if (!fits(doc, productIds, removed, *keptTabs) || !saveStockFile(doc, load, removed)) {
+    if (!rewriteFits(doc, productIds, removed, *keptTabs, roomForFile(stockFilePath)) ||
+        !saveStockFile(doc, load, removed)) {
         std::cout << "Cannot write xml file" << std::endl;
     }
 }
