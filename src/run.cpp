@@ -27,8 +27,11 @@ bool trimStockFile() {
         // then left alone rather than emptied.
         listRead = readNeededIDs(neededIDs);
         if (listRead) {
-            // A line also names a symbol in the other encoding it may have been saved in.
-            appendOtherForms(neededIDs, stockEncoding);
+            // A line also names a symbol in the other encoding it may have been saved in;
+            // an ASCII line reads the same in every encoding, and most lists hold no other.
+            if (!neededIDs.isAscii()) {
+                appendOtherForms(neededIDs, stockEncoding);
+            }
             findUnneededIDs(allIDs, neededIDs, unneededIDs);
         }
         // Only the selection reads these two; giving their memory back before the
