@@ -35,6 +35,14 @@ void IDList::swap(IDList& other) noexcept {
     ends_.swap(other.ends_);
 }
 
+void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (marks[i]) {
+            out.push_back(list[i]);
+        }
+    }
+}
+
 std::size_t occurrenceCount(const IDList& list, std::string_view symbol) {
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), symbol));
 }

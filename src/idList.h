@@ -91,6 +91,10 @@ inline IDList::const_iterator IDList::end() const {
     return const_iterator(this, size());
 }
 
+// Appends to `out`, in their order, the entries of `list` whose mark in `marks` (one
+// for each entry) is set.
+void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out);
+
 // Number of entries of `list` equal to `symbol` (same length, same bytes): the
 // definition of "occurs in a list" that the hash set of idSet.h answers faster.
 std::size_t occurrenceCount(const IDList& list, std::string_view symbol);

@@ -126,10 +126,11 @@ bool containsID(const IDSet& set, std::string_view symbol) {
     return set.slots[findSlot(set, hashOf(symbol), symbol)].entry != 0;
 }
 
-void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing) {
+std::vector<bool> markMissing(const IDSet& set, const IDList& symbols) {
+    std::vector<bool> missing;
+    missing.reserve(symbols.size());
     forEachHashed(set, symbols, [&set, &missing](std::string_view symbol, std::size_t hash) {
-        if (set.slots[findSlot(set, hash, symbol)].entry == 0) {
-            missing.push_back(symbol);
-        }
+        missing.push_back(set.slots[findSlot(set, hash, symbol)].entry == 0);
     });
+    return missing;
 }

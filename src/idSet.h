@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "idList.h"
 
@@ -20,6 +21,6 @@ IDSetPtr makeIDSet(const IDList& list);
 // Whether `symbol` is one of the entries the set was built from.
 bool containsID(const IDSet& set, std::string_view symbol);
 
-// Appends to `missing`, in their order and with their duplicates, the entries of
-// `symbols` that the set does not hold.
-void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing);
+// One mark for each entry of `symbols`, in their order: whether the set does not
+// hold it.
+std::vector<bool> markMissing(const IDSet& set, const IDList& symbols);

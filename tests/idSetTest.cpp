@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "idSet.h"
 
@@ -39,9 +40,9 @@ TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
         for (int i = 0; i < 2 * size; ++i) {
             EXPECT_EQ(containsID(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
         }
-        IDList missing;
-        appendMissing(*set, {"S0", "X1", "S1", "X2"}, missing);
-        EXPECT_EQ(missing, (IDList{"X1", "X2"})) << size;
+        EXPECT_EQ(markMissing(*set, {"S0", "X1", "S1", "X2"}),
+                  (std::vector<bool>{false, true, false, true}))
+            << size;
     }
 }
 
