@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ struct IDSetDeleter {
     void operator()(IDSet* set) const;
 };
 using IDSetPtr = std::unique_ptr<IDSet, IDSetDeleter>;
+
+// The hash a set files `symbol` under: its slot from the low bits, a tag that
+// spares most comparisons of bytes from the high ones.
+std::uint64_t symbolHash(std::string_view symbol);
 
 // Builds the set of the distinct entries of `list`.
 IDSetPtr makeIDSet(const IDList& list);
