@@ -11,7 +11,7 @@ IDList::IDList(std::initializer_list<std::string_view> symbols) {
 }
 
 void IDList::push_back(std::string_view symbol) {
-    bytes_.append(symbol);
+    bytes_.append(symbol.data(), symbol.size());
     ends_.push_back(bytes_.size());
 }
 
