@@ -18,8 +18,6 @@
 #include "stockLoad.h"
 #include "whitespaceText.h"
 
-const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
-
 namespace {
 
 // Whether `symbol` occurs in `unneededIDs`. The products come in the order of the

@@ -9,8 +9,6 @@
 
 #include "utf8.h"
 
-const char symbolListPath[] = "C:/Users/Administrator/Desktop/xml/symbole.txt";
-
 namespace {
 
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
