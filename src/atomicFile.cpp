@@ -1,3 +1,5 @@
+// The platform-neutral steps of the safe replace: the temporary name, the write and flush.
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The steps of the safe replace that both platforms share.
+
 #pragma once
 
 #include <cstdio>

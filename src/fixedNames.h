@@ -1,3 +1,5 @@
+// The tool's fixed paths and the shape of its temporary file name.
+
 #pragma once
 
 // The names the tool works with on disk: its two files, at fixed paths, and the

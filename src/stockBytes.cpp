@@ -1,3 +1,5 @@
+// Reading the whole stock file.
+
 #include "stockBytes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The stock file's two operations, the removal walk and the save.
+
 #include "stockFile.h"
 
 #include <cstddef>

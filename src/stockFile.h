@@ -1,3 +1,5 @@
+// The two operations on the stock file: reading its symbols and removing products.
+
 #pragma once
 
 #include "fixedNames.h"

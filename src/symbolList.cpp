@@ -1,3 +1,5 @@
+// Reading and decoding the symbol list file.
+
 #include "symbolList.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The list of symbols to keep: its file and its lines.
+
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,5 @@
+// Choosing between the plain and the long form of a Windows path.
+
 #include "win32Path.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Windows path forms, testable on any platform.
+
 #pragma once
 
 #include <functional>
