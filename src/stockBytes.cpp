@@ -1,3 +1,5 @@
+// Reading the whole stock file.
+
 #include "stockBytes.h"
 
 #include <algorithm>
@@ -6,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "stockFile.h"
+#include "fixedNames.h"
 
 LibraryBuffer allocateBuffer(std::size_t size) {
     // Never zero bytes: an allocator may return no memory for that.
