@@ -117,6 +117,18 @@ bool forEachQuickStop(std::string_view text, Visit visit) {
     return nul;
 }
 
+// Whether `text` starts with the name of a predefined entity and ";", the most
+// common references, which need not be followed through reference().
+bool startsPredefinedReference(std::string_view text) {
+    for (const std::string_view known : predefinedEntities) {
+        if (text.size() >= known.size() &&
+            std::char_traits<char>::compare(text.data(), known.data(), known.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class Scanner {
 public:
     Scanner(std::string_view bytes, pugi::xml_encoding encoding);
@@ -212,7 +224,9 @@ bool Scanner::runQuickly(ByteScan& found) {
     const bool holdsNul = forEachQuickStop(text, [&](std::size_t at) {
         const char unit = text[at];
         if (unit == '&') {
-            reference(at);
+            if (!startsPredefinedReference(text.substr(at + 1))) {
+                reference(at);
+            }
         } else if (at > 0 && text[at - 1] == '<') {
             // "<!DOCTYPE", or a processing instruction that is not the declaration.
             plain =
