@@ -48,16 +48,20 @@ STEPS = [
                   r"|losesDeclaredEncoding|codeUnitAt"),
     ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText"),
     ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"),
-    ("hashing and probing (selection, walk 2)",
-     r"_Hash_bytes|findSlot|makeIDSet|appendMissing|containsID|findUnneededIDs|forEachHashed"),
-    ("walk 1, own code and copies", r"readAllIDs|IDList::push_back|_M_append"),
-    ("walk 2 and removal, own code", r"removeUnneededProducts|removeProducts|isUnneeded"
-                                     r"|tabsAtMost|productTabsAtMost|append_move"),
+    ("the selection: hashing and probing",
+     r"_Hash_bytes|findSlot|makeIDSet|markMissing|markUnneeded|containsID|findUnneededIDs"
+     r"|forEachHashed|symbolHash|hashOf"),
+    ("walk 1, own code and the lists' copies", r"readAllIDs|IDList::push_back|_M_append|GrowingArray"),
+    ("walk 2 and removal, own code", r"removeUnneededProducts|removeProducts|UnneededSymbols"
+                                     r"|appendMarked|tabsAtMost|productTabsAtMost|spanBetween"
+                                     r"|addCapped|append_move"),
     ("the walks' calls into the library", r"pugi::xml_node::(child|child_value|next_sibling"
                                           r"|first_child|offset_debug|parent|type)\b|symbolOf"),
     ("writer (tool's own)", r"StockFileWriter|writeStockDocument|keepWhitespaceText"),
     ("loads and saves in the library", r"^\?\?\?$|pugi::"),
     ("copies and searches of the C library", r"__mem|__str|memcpy|memchr|memcmp|strlen"),
+    ("the C library's file output", r"_IO_|fwrite|new_do_write"),
+    ("the run's sequence", r"trimStockFile"),
     ("memory allocation", r"malloc|free|_int_|allocateBlock|deallocateBlock|operator new"
                           r"|operator delete"),
 ]
@@ -150,62 +154,55 @@ def report(results, size, target):
     print("%-15s %15s %12s %11s %9s %8s %8s" %
           ("command", "instructions", "LL misses", "page faults", "peak MiB", "wall s", "cpu s"))
 
+    def figure_of(name, figure):
+        """A command's figure, or None when it was not measured."""
+        if figure in ("instructions", "LL misses"):
+            if name not in counted:
+                return None
+            totals = counted[name][1]
+            return totals["Ir"] if figure == "instructions" else last_level_misses(totals)
+        if figure in ("page faults", "peak KiB"):
+            return faults[name][0 if figure == "page faults" else 1] if name in faults else None
+        return times[name][0 if figure == "wall" else 1] if name in times else None
+
     def cell(value, form):
-        return form % value if value is not None else "-"
+        return "-" if value is None else form.format(value)
 
     for name in names:
-        totals = counted[name][1] if name in counted else None
-        fault, peak = faults.get(name, (None, None))
-        wall, cpu = times.get(name, (None, None))
+        peak = figure_of(name, "peak KiB")
         print("%-15s %15s %12s %11s %9s %8s %8s" %
-              (name, "{:,}".format(totals["Ir"]) if totals else "-",
-               "{:,}".format(last_level_misses(totals)) if totals else "-",
-               cell(fault, "%d"), cell(peak and peak / 1024, "%.1f"),
-               cell(wall, "%.3f"), cell(cpu, "%.3f")))
+              (name, cell(figure_of(name, "instructions"), "{:,}"),
+               cell(figure_of(name, "LL misses"), "{:,}"),
+               cell(figure_of(name, "page faults"), "{}"),
+               cell(peak and peak / 1024, "{:.1f}"),
+               cell(figure_of(name, "wall"), "{:.3f}"), cell(figure_of(name, "cpu"), "{:.3f}")))
 
     targets = TARGETS.get(size, {}) if target else {}
-    missed = False
+    figures = ("instructions", "LL misses", "page faults", "wall", "cpu")
     print("\nagainst the durable floor   instructions  LL misses  page faults   wall (min)   cpu (min)")
     for name in names:
         if name == BOTTOM:
             continue
         cells = []
-        for figure, value in (("instructions", lambda n: counted[n][1]["Ir"] if n in counted else None),
-                              ("LL misses", lambda n: last_level_misses(counted[n][1])
-                               if n in counted else None),
-                              ("page faults", lambda n: faults[n][0] if n in faults else None),
-                              ("wall", lambda n: times[n][0] if n in times else None),
-                              ("cpu", lambda n: times[n][1] if n in times else None)):
-            top, bottom = value(name), value(BOTTOM)
-            if top is None or bottom is None:
-                cells.append("%12s" % "-")
-                continue
-            ratio = top / bottom
-            mark = ""
-            if (name, figure) in targets:
-                met = ratio <= targets[(name, figure)]
-                missed = missed or not met
-                mark = "*" if not met else ""
-            cells.append("%11.3f%s" % (ratio, mark or " "))
+        for figure in figures:
+            top, bottom = figure_of(name, figure), figure_of(BOTTOM, figure)
+            missed_here = (name, figure) in targets and top / bottom > targets[(name, figure)]
+            cells.append("%12s" % "-" if top is None or bottom is None else
+                         "%11.3f%s" % (top / bottom, "*" if missed_here else " "))
         print("%-26s %s" % (name, " ".join(cells)))
-    if target and "tool" in faults and "floor" in faults:
-        memory = faults["tool"][1] / faults["floor"][1]
-        met = memory <= MEMORY_LIMIT
-        missed = missed or not met
-        print("tool/floor, peak memory %.3f (at most %g: %s)" %
-              (memory, MEMORY_LIMIT, "met" if met else "MISSED"))
     if "lxml" in times and "tool" in times:
         print("lxml/tool, wall (min) %.2f" % (times["lxml"][0] / times["tool"][0]))
+    missed = False
     for (name, figure), limit in sorted(targets.items()):
-        if name in counted:
-            top = {"instructions": counted[name][1]["Ir"],
-                   "LL misses": last_level_misses(counted[name][1]),
-                   "page faults": faults.get(name, (0,))[0]}[figure]
-            bottom = {"instructions": counted[BOTTOM][1]["Ir"],
-                      "LL misses": last_level_misses(counted[BOTTOM][1]),
-                      "page faults": faults.get(BOTTOM, (1,))[0]}[figure]
-            print("target %-14s %-13s at most %.2f: %.3f %s" %
-                  (name, figure, limit, top / bottom, "met" if top / bottom <= limit else "MISSED"))
+        ratio = figure_of(name, figure) / figure_of(BOTTOM, figure)
+        missed = missed or ratio > limit
+        print("target %-14s %-13s at most %.2f: %.3f %s" %
+              (name, figure, limit, ratio, "met" if ratio <= limit else "MISSED"))
+    if target:
+        memory = figure_of("tool", "peak KiB") / figure_of("floor", "peak KiB")
+        missed = missed or memory > MEMORY_LIMIT
+        print("target tool/floor, peak memory at most %.2f: %.3f %s" %
+              (MEMORY_LIMIT, memory, "met" if memory <= MEMORY_LIMIT else "MISSED"))
 
     shown = [n for n in names if n in counted and n not in ("load", "load-save", "plain-io")]
     if shown:
