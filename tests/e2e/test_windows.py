@@ -22,11 +22,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (LIST_NAME, STOCK_NAME, TEMPORARY_PATTERN, ToolTestCase,  # noqa: E402
-                     is_temporary_name)
+from harness import (END, LIST_NAME, NOBODY, STOCK_NAME, TEMPORARY_PATTERN,  # noqa: E402
+                     WRITE_FAILED, ToolTestCase, as_user, file_size_limit, is_temporary_name,
+                     products, removing, saved)
 from test_crash import large_stock  # noqa: E402
-from test_run import (END, NOBODY, WRITE_FAILED, as_user, file_size_limit, products,  # noqa: E402
-                      removing, saved)
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
 _helpers = {}
@@ -282,8 +281,9 @@ class KilledDuringTheWrite(WindowsTestCase):
 
     def wait_for_temporary_content(self, tool):
         """Waits until the temporary file holds some content; False if the tool ended
-        first."""
-        while tool.poll() is None:
+        first, or went on for a minute without writing any."""
+        deadline = time.monotonic() + 60
+        while tool.poll() is None and time.monotonic() < deadline:
             for entry in os.listdir(self.folder):
                 if is_temporary_name(entry):
                     try:
@@ -472,4 +472,7 @@ class WindowsSymbolList(ToolTestCase):
 
 
 if __name__ == "__main__":
+    if "--host" not in sys.argv:
+        print("Natively only the symbol list forms run; the other tests need the Windows "
+              "executable under Wine (scripts/test-windows) and are skipped.", file=sys.stderr)
     harness.main()
