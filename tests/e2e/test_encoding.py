@@ -66,13 +66,14 @@ EIGHT_BIT = {
     # A character from a reference compares as its UTF-8 bytes; the raw letter is
     # the same character in the file's own set, which the UTF-8 line also names.
     # "Ä™1", what the line's bytes read as in windows-1250, written as references,
-    # is another symbol and goes.
+    # is named by the line too (it may have been saved in windows-1250); "ę2" is not.
     "SymbolWrittenAsReferenceWithUtf8List": (
         stock(CP1250,
               b"<product><symbol>&#281;1</symbol></product>",
               b"<product><symbol>\xea1</symbol></product>",
-              b"<product><symbol>&#196;&#8482;1</symbol></product>"),
-        "\u01191\n".encode("utf-8"), [0, 1]),
+              b"<product><symbol>&#196;&#8482;1</symbol></product>",
+              b"<product><symbol>\xea2</symbol></product>"),
+        "\u01191\n".encode("utf-8"), [0, 1, 2]),
 }
 
 # name: (stock file, symbol list, count reported, indices of the elements kept)
@@ -395,11 +396,11 @@ class ListEncodings(ToolTestCase):
                 ["\u65e5\u672c-1"]),
             # Ł is not in windows-1252; a best fit would make it L.
             "NoBestFit": ("windows-1252", [b"L-1", b"&#321;-1"], "\u0141-1", ["\u0141-1"]),
-            # C5 BB is "Ż" in UTF-8 and "Ĺ»" in windows-1250: the raw bytes as they
-            # stand and the UTF-8 reading keep; "Ĺ»" from references does not.
+            # C5 BB is "Ż" in UTF-8 and "Ĺ»" in windows-1250: the line names both,
+            # raw or from references; "Ż»" is neither.
             "ValidAsUtf8AndAsWindows1250": (
-                "windows-1250", [b"\xaf-1", b"\xc5\xbb-1", b"&#313;&#187;-1"], "\u017b-1",
-                ["\u017b-1", "\u0139\u00bb-1"]),
+                "windows-1250", [b"\xaf-1", b"\xc5\xbb-1", b"&#313;&#187;-1", b"\xaf\xbb-1"],
+                "\u017b-1", ["\u017b-1", "\u0139\u00bb-1", "\u0139\u00bb-1"]),
         }
         for name, (charset, symbols, line, kept) in cases.items():
             with self.subTest(name):
