@@ -134,15 +134,19 @@ char* putAsStockHolds(char* out, std::uint32_t character, const CharsetTable& st
 // the selection a look-up set of forms that name nothing in stock.
 class SymbolShapes {
 public:
-    explicit SymbolShapes(const IDList& symbols) : shapes_(256 * 256) {
+    explicit SymbolShapes(const IDList& symbols) : shapes_(256 * 256), firstBytes_(256) {
         for (const std::string_view symbol : symbols) {
             if (!symbol.empty()) {
                 shapes_[shapeOf(symbol)] = true;
+                firstBytes_[static_cast<unsigned char>(symbol[0])] = true;
             }
         }
     }
     bool mayBeASymbol(std::string_view form) const {
         return shapes_[shapeOf(form)];
+    }
+    bool mayStartASymbol(char firstByte) const {
+        return firstBytes_[static_cast<unsigned char>(firstByte)];
     }
 
 private:
@@ -152,6 +156,7 @@ private:
         return length << 8 | static_cast<unsigned char>(symbol[0]);
     }
     std::vector<bool> shapes_;
+    std::vector<bool> firstBytes_;
 };
 
 // Makes the other forms of one list's lines. A symbol of the stock file is a string
@@ -188,9 +193,8 @@ public:
         }
         // A file converted from ISO-8859-1, by the library now or by an earlier run
         // (which left it in UTF-8), was made from a list that may be in ISO-8859-1
-        // too. An 8-bit file keeps its own set, whose reading takes the place of it.
-        const std::optional<Charset> latin1 =
-            stock.ownBytes ? std::nullopt : charsetNamed("ISO-8859-1");
+        // too; and ISO-8859-1 is the set that most programs take bytes to be in.
+        const std::optional<Charset> latin1 = charsetNamed("ISO-8859-1");
         for (const std::optional<Charset>& source : {stock.charset, latin1, ansi}) {
             const CharsetTable* set = source ? charsetTable(*source) : nullptr;
             bool seen = set == nullptr;
@@ -254,10 +258,11 @@ private:
         for (const Reading& reading : readings_) {
             // The stock file's own set spells its reading of the line as the line:
             // each table gives every character of its set one byte only.
-            if (stockSet_ != nullptr && reading.set != stockSet_ && spell(line, reading.stock)) {
+            if (stockSet_ != nullptr && reading.set != stockSet_ &&
+                mayStartASymbol(line, reading.stock) && spell(line, reading.stock)) {
                 add(spelled(end_), forms);
             }
-            if (spell(line, reading.utf8)) {
+            if (mayStartASymbol(line, reading.utf8) && spell(line, reading.utf8)) {
                 add(spelled(end_), forms);
             }
         }
@@ -293,6 +298,13 @@ private:
         }
         end_ = out;
         return true;
+    }
+
+    // Whether a spelling of `line` by `spellings` could start as a stock symbol does,
+    // which spares most readings that name nothing in stock their spelling.
+    bool mayStartASymbol(std::string_view line, const ByteSpelling* spellings) const {
+        const ByteSpelling& first = spellings[static_cast<unsigned char>(line[0])];
+        return first.size != 0 && (shapes_ == nullptr || shapes_->mayStartASymbol(first.bytes[0]));
     }
 
     // Spells `line` byte by byte into the buffer up to `end_`; false when a byte has

@@ -36,22 +36,25 @@ TEST_P(Forms, OtherFormsOfALine) {
     EXPECT_EQ(otherForms(GetParam().line, GetParam().stock, GetParam().ansi), GetParam().expected);
 }
 
-// Each reading of the line (UTF-8, the stock file's set, ISO-8859-1 for a stock
-// file in UTF-8, ANSI), spelled as the stock file holds it: in an 8-bit file its
-// bytes where the set has the character, UTF-8 where a reference put it there, and
-// all UTF-8.
+// Each reading of the line (UTF-8, the stock file's set, ISO-8859-1, ANSI), spelled as the stock
+// file holds it: in an 8-bit file its bytes where the set has the character, UTF-8 where a
+// reference put it there, and all UTF-8.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Forms,
     ::testing::Values(
         FormsCase{"AsciiHasNone", "KUB-001", eightBit(cp1250), cp1250, {}},
-        // "Ż" in UTF-8: its byte in windows-1250; and "Ĺ»", the line in windows-1250,
-        // written as references.
+        // "Ż" in UTF-8: its byte in windows-1250; "Ĺ»", the line in windows-1250,
+        // written as references; "Å»", the line in ISO-8859-1, with "»" raw and as a
+        // reference.
         FormsCase{"Utf8LineIn1250",
                   "\xC5\xBB",
                   eightBit(cp1250),
                   std::nullopt,
-                  {"\xAF", "\xC4\xB9\xC2\xBB"}},
-        FormsCase{"Line1250In1250", "\xAF", eightBit(cp1250), std::nullopt, {"\xC5\xBB"}},
+                  {"\xAF", "\xC4\xB9\xC2\xBB", "\xC3\x85\xBB", "\xC3\x85\xC2\xBB"}},
+        // "Ż" in windows-1250 as a reference; "¯" in ISO-8859-1, which windows-1250
+        // lacks.
+        FormsCase{
+            "Line1250In1250", "\xAF", eightBit(cp1250), std::nullopt, {"\xC5\xBB", "\xC2\xAF"}},
         // "Ś" saved as ANSI on a Polish Windows, for an ISO-8859-2 file: there it is
         // A6; read as ISO-8859-2, 8C is a control character.
         FormsCase{
@@ -61,12 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xC5\x81\xE2\x82\xAC",
                   eightBit(latin2),
                   std::nullopt,
-                  {"\xA3\xE2\x82\xAC", "\xC4\xB9\xC2\x81\xC3\xA2\xC2\x82\xC5\xB9"}},
+                  {"\xA3\xE2\x82\xAC", "\xC4\xB9\xC2\x81\xC3\xA2\xC2\x82\xC5\xB9",
+                   "\xC3\x85\x81\xE2\x82\xC2\xAC", "\xC3\x85\xC2\x81\xC3\xA2\xC2\x82\xC2\xAC"}},
         FormsCase{"Koi8rUtf8Line",
                   "\xD0\xAF",
                   eightBit(koi8r),
                   std::nullopt,
-                  {"\xF1", "\xD0\xBF\xE2\x95\x9E"}},
+                  {"\xF1", "\xD0\xBF\xE2\x95\x9E", "\xC3\x90\xC2\xAF"}},
         // "NÓŻ" in windows-1250 is valid UTF-8 too: read as both, and as ISO-8859-1.
         FormsCase{"AnsiValidAsUtf8InUtf8Stock",
                   "N\xD3\xAF",
@@ -82,11 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xE6\x97\xA5",
                   eightBit(cp1250),
                   std::nullopt,
-                  {"\xC4\x87\xE2\x80\x94\xC4\x84"}},
-        // 98 is no character of windows-1250, nor is the line UTF-8.
-        FormsCase{"ByteThe1250Lacks", "A\x98", eightBit(cp1250), std::nullopt, {}},
-        FormsCase{
-            "UnknownStockSet", "\xC5\xBB", eightBit(std::nullopt), cp1250, {"\xC4\xB9\xC2\xBB"}},
+                  {"\xC4\x87\xE2\x80\x94\xC4\x84", "\xC3\xA6\xC2\x97\xC2\xA5"}},
+        // 98 is no character of windows-1250, nor is the line UTF-8: only its
+        // reading in ISO-8859-1 is left.
+        FormsCase{"ByteThe1250Lacks", "A\x98", eightBit(cp1250), std::nullopt, {"A\xC2\x98"}},
+        // A set that the tool does not know: only UTF-8 spellings.
+        FormsCase{"UnknownStockSet",
+                  "\xC5\xBB",
+                  eightBit(std::nullopt),
+                  cp1250,
+                  {"\xC3\x85\xC2\xBB", "\xC4\xB9\xC2\xBB"}},
         // Noise that no symbol holds: a byte-order mark where two files were
         // joined, carriage returns of a line ended CR CR LF.
         FormsCase{"MarkBeforeAscii",
@@ -94,14 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "B2",
                   eightBit(std::nullopt),
                   std::nullopt,
-                  {"B2"}},
+                  {"B2",
+                   "\xC3\xAF\xC2\xBB\xC2\xBF"
+                   "B2"}},
         FormsCase{"CarriageReturnsAfter", "D4\r\r", eightBit(cp1250), cp1250, {"D4"}},
         FormsCase{"MarksAndReturns",
                   "\xEF\xBB\xBF\xEF\xBB\xBF"
                   "A\r",
                   eightBit(std::nullopt),
                   std::nullopt,
-                  {"A"}},
+                  {"A",
+                   "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xAF\xC2\xBB\xC2\xBF"
+                   "A\r"}},
         FormsCase{"OnlyACarriageReturn", "\r", utf8Stock, std::nullopt, {}},
         FormsCase{"MarkBeforeUtf8",
                   "\xEF\xBB\xBF\xC5\xBB",
