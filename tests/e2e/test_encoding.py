@@ -423,6 +423,26 @@ class ListEncodings(ToolTestCase):
                 self.assertRun(result, [b"Object to remove: 1", b"END"])
                 self.assertEqual(symbols_as_read(result.stock), ["Caf\u00e9"])
 
+    def test_noise_of_joined_files(self):
+        """Two lists joined with "copy /b a.txt+b.txt" put the second one's byte-order
+        mark at the start of a line; a line ended CR CR LF keeps a carriage return.
+        Neither is part of a symbol."""
+        stock_file = stock(b'<?xml version="1.0" encoding="UTF-8"?>',
+                           *(product(symbol) for symbol in [b"A1", b"B2", "\u017b2".encode(),
+                                                             b"C3", b"D4"]))
+        first = "A1\r\n"
+        cases = {
+            "Utf8WithMarks": (b"\xef\xbb\xbf" + first.encode() + b"\xef\xbb\xbfB2\r\n"
+                              + b"\xef\xbb\xbf" + "\u017b2\r\n".encode() + b"C3\r\r\n"),
+            "Utf16LittleEndian": (b"\xff\xfe" + first.encode("utf-16-le") + b"\xff\xfe"
+                                  + "B2\r\n\ufeff\u017b2\r\nC3\r\r\n".encode("utf-16-le")),
+        }
+        for name, symbols in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=symbols)
+                self.assertRun(result, [b"Object to remove: 1", b"END"])
+                self.assertEqual(symbols_as_read(result.stock), ["A1", "B2", "\u017b2", "C3"])
+
     def test_utf8_stock_with_ansi_list(self):
         """Only Windows has an ANSI code page, and on a Polish one it is
         windows-1250; elsewhere a line that is not UTF-8 matches only as it stands."""
@@ -446,6 +466,109 @@ class ListEncodings(ToolTestCase):
                     b"Object to remove: %d\nEND\n" % (3 - len(kept))), result.stdout)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(symbols_as_read(result.stock), kept)
+
+
+# The table of list encodings against stock encodings. Each stock file holds, for
+# its language: symbols of plain letters, a symbol that mixes the file's own letters
+# with a character that only a reference can put in it (every referenced character
+# is written as a reference in the UTF files too), and one with an emoji, always
+# from a reference in an 8-bit file. "ŚRUBA-ą1" and "ŹRÓDŁO-ś" hold the letters in
+# which windows-1250 and ISO-8859-2 differ; "NÓŻ-01" is valid UTF-8 in windows-1250.
+POLISH_PLAIN = ["\u015aRUBA-\u01051", "\u0179R\u00d3D\u0141O-\u015b", "N\u00d3\u017b-01"]
+# (python codec, declaration name, plain letters, mixed symbol (text, characters
+#  written as references), emoji symbol)
+TABLE_STOCKS = {
+    "UTF-8": ("utf-8", "UTF-8", POLISH_PLAIN, ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"),
+              "\u017b\u00d3\u0141W-\U0001F600"),
+    "UTF-16": ("utf-16", "UTF-16", POLISH_PLAIN, ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"),
+               "\u017b\u00d3\u0141W-\U0001F600"),
+    "ISO-8859-1": ("latin-1", "ISO-8859-1", ["CR\u00c8ME-BR\u00dbL\u00c9E"],
+                   ("MITGLIEDSBEITR\u00c4GE 300\u20ac\u20131023\u20ac", "\u20ac\u2013"),
+                   "CAF\u00c9-\U0001F600"),
+    "ISO-8859-2": ("iso8859_2", "ISO-8859-2", POLISH_PLAIN,
+                   ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"), "\u017b\u00d3\u0141W-\U0001F600"),
+    "ISO-8859-15": ("iso8859_15", "ISO-8859-15", ["CR\u00c8ME-BR\u00dbL\u00c9E-\u20ac"],
+                    ("MITGLIEDSBEITR\u00c4GE 300\u20ac\u20131023\u20ac", "\u2013"),
+                    "CAF\u00c9-\U0001F600"),
+    "windows-1250": ("cp1250", "windows-1250", POLISH_PLAIN,
+                     ("\u0141\u00d3D\u0179-5\u21926", "\u2192"), "\u017b\u00d3\u0141W-\U0001F600"),
+    "KOI8-R": ("koi8_r", "KOI8-R", ["\u0421\u0422\u041e\u041b-1"],
+               ("\u0427\u0410\u0419-5\u20ac", "\u20ac"), "\u041a\u041e\u0422-\U0001F600"),
+}
+# The list encodings every host can read; "own" is the stock file's 8-bit set.
+TABLE_LISTS = ["utf-8", "utf-8-sig", "utf-16-le", "utf-16-be", "own"]
+
+
+def symbol_text(text, referenced, codec):
+    """A symbol as the stock file holds it: `referenced` characters, and those that
+    `codec` lacks, as references."""
+    for character in referenced:
+        text = text.replace(character, "&#%d;" % ord(character))
+    return text.encode(codec, errors="xmlcharrefreplace")
+
+
+def table_stock(codec, name, symbols):
+    body = ('<?xml version="1.0" encoding="%s"?>\r\n<products>\r\n  <product_list>\r\n' % name
+            ).encode(codec if codec != "utf-16" else "ascii")
+    if codec == "utf-16":
+        text = ('<?xml version="1.0" encoding="UTF-16"?>\r\n<products>\r\n  <product_list>\r\n'
+                + "".join("    <product><symbol>%s</symbol></product>\r\n" % symbol.decode("utf-8")
+                          for symbol in symbols)
+                + "  </product_list>\r\n</products>\r\n")
+        return text.encode("utf-16")
+    return (body + b"".join(b"    <product><symbol>" + symbol + b"</symbol></product>\r\n"
+                            for symbol in symbols)
+            + b"  </product_list>\r\n</products>\r\n")
+
+
+class ListEncodingTable(ToolTestCase):
+    """Every stock encoding with every list encoding: a list line keeps the product
+    that it names, whatever spelling the stock file gave its characters, and a second
+    run with the same list changes no byte."""
+
+    def run_table(self, lists, env=None):
+        for stock_name, (codec, declared, plain, (mixed, referenced), emoji) in \
+                TABLE_STOCKS.items():
+            texts = plain + [mixed, emoji, "A1", "XYZ-9"]
+            file_codec = "utf-8" if codec == "utf-16" else codec
+            symbols = [symbol_text(text, referenced if text == mixed else "", file_codec)
+                       for text in texts]
+            stock_file = table_stock(codec, declared, symbols)
+            for list_name, list_codec in lists:
+                list_codec = codec if list_codec == "own" else list_codec
+                if list_codec in ("utf-8", "utf-16") and list_name == "own":
+                    continue  # a UTF stock file's own encoding is among the others
+                listed = []
+                for text in texts[:-1]:
+                    try:
+                        text.encode(list_codec.replace("-sig", ""))
+                        listed.append(text)
+                    except UnicodeEncodeError:
+                        pass  # the list cannot hold it: Notepad would write "?"
+                if listed == ["A1"]:
+                    continue
+                with self.subTest(stock=stock_name, list=list_name):
+                    first = self.run_tool(stock=stock_file, symbols=saved_as(listed, list_codec),
+                                          env=env)
+                    removed = len(texts) - len(listed)
+                    self.assertTrue(first.stdout.startswith(
+                        b"Object to remove: %d\nEND\n" % removed), first.stdout)
+                    self.assertEqual(symbols_as_read(first.stock), listed)
+                    second = self.run_tool(env=env)
+                    self.assertTrue(second.stdout.startswith(b"Object to remove: 0\nEND\n"),
+                                    second.stdout)
+                    self.assertEqual(second.stock, first.stock, "the second run changed the file")
+
+    def test_every_list_encoding_with_every_stock_encoding(self):
+        self.run_table([(name, name) for name in TABLE_LISTS])
+
+    def test_ansi_list_on_a_polish_windows(self):
+        if not isinstance(harness.HOST, harness.WineHost):
+            self.skipTest("only Windows has an ANSI code page")
+        env = polish_environment()
+        if env is None:
+            self.skipTest("no pl_PL locale could be built for Wine")
+        self.run_table([("ANSI", "cp1250")], env=env)
 
 
 if __name__ == "__main__":
