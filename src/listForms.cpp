@@ -137,16 +137,16 @@ public:
     explicit SymbolShapes(const IDList& symbols) : shapes_(256 * 256), firstBytes_(256) {
         for (const std::string_view symbol : symbols) {
             if (!symbol.empty()) {
-                shapes_[shapeOf(symbol)] = true;
-                firstBytes_[static_cast<unsigned char>(symbol[0])] = true;
+                shapes_[shapeOf(symbol)] = 1;
+                firstBytes_[static_cast<unsigned char>(symbol[0])] = 1;
             }
         }
     }
     bool mayBeASymbol(std::string_view form) const {
-        return shapes_[shapeOf(form)];
+        return shapes_[shapeOf(form)] != 0;
     }
     bool mayStartASymbol(char firstByte) const {
-        return firstBytes_[static_cast<unsigned char>(firstByte)];
+        return firstBytes_[static_cast<unsigned char>(firstByte)] != 0;
     }
 
 private:
@@ -155,8 +155,8 @@ private:
         const std::size_t length = symbol.size() < 255 ? symbol.size() : 255;
         return length << 8 | static_cast<unsigned char>(symbol[0]);
     }
-    std::vector<bool> shapes_;
-    std::vector<bool> firstBytes_;
+    std::vector<unsigned char> shapes_;  // 1 for a length and first byte that a symbol has
+    std::vector<unsigned char> firstBytes_;
 };
 
 // Makes the other forms of one list's lines. A symbol of the stock file is a string
@@ -208,19 +208,26 @@ public:
     }
 
     // Appends to `forms` the other forms of `line`, each once; `ascii` says whether
-    // the line is all ASCII.
+    // the line is all ASCII. The line may be an entry of `forms`: it is read before
+    // anything is appended.
     void append(std::string_view line, bool ascii, IDList& forms) {
         line_ = line;
-        first_ = forms.size();
+        found_.clear();
+        foundEnds_.clear();
         const std::string_view clean = withoutNoise(line);
         if (!clean.empty() && clean.size() != line.size()) {
-            add(clean, forms);
+            add(clean);
             if (!isAscii(clean)) {
-                appendReadings(clean, forms);
+                appendReadings(clean);
             }
         }
         if (!ascii) {
-            appendReadings(line, forms);
+            appendReadings(line);
+        }
+        std::size_t start = 0;
+        for (const std::size_t end : foundEnds_) {
+            forms.push_back(std::string_view(found_).substr(start, end - start));
+            start = end;
         }
     }
 
@@ -244,8 +251,8 @@ private:
         return reading;
     }
 
-    // Appends the spellings of the readings of `line`, which is not all ASCII.
-    void appendReadings(std::string_view line, IDList& forms) {
+    // Adds the spellings of the readings of `line`, which is not all ASCII.
+    void appendReadings(std::string_view line) {
         // A character takes at most four bytes in UTF-8, a byte of an 8-bit set at
         // most three.
         if (buffer_.size() < 4 * line.size()) {
@@ -253,17 +260,17 @@ private:
         }
         // Its all-UTF-8 spelling is the line itself.
         if (stockSet_ != nullptr && spellUtf8(line)) {
-            add(spelled(end_), forms);
+            add(spelled(end_));
         }
         for (const Reading& reading : readings_) {
             // The stock file's own set spells its reading of the line as the line:
             // each table gives every character of its set one byte only.
             if (stockSet_ != nullptr && reading.set != stockSet_ &&
                 mayStartASymbol(line, reading.stock) && spell(line, reading.stock)) {
-                add(spelled(end_), forms);
+                add(spelled(end_));
             }
             if (mayStartASymbol(line, reading.utf8) && spell(line, reading.utf8)) {
-                add(spelled(end_), forms);
+                add(spelled(end_));
             }
         }
     }
@@ -329,17 +336,21 @@ private:
         return std::string_view(buffer_.data(), static_cast<std::size_t>(end - buffer_.data()));
     }
 
-    // Appends `form` unless it is the line or one of the line's forms already.
-    void add(std::string_view form, IDList& forms) const {
+    // Adds `form` to the line's forms unless it is the line or one of them already,
+    // or could be no symbol.
+    void add(std::string_view form) {
         if (form == line_ || (shapes_ != nullptr && !shapes_->mayBeASymbol(form))) {
             return;
         }
-        for (std::size_t i = first_; i < forms.size(); ++i) {
-            if (forms[i] == form) {
+        std::size_t start = 0;
+        for (const std::size_t end : foundEnds_) {
+            if (std::string_view(found_).substr(start, end - start) == form) {
                 return;
             }
+            start = end;
         }
-        forms.push_back(form);
+        found_.append(form);
+        foundEnds_.push_back(found_.size());
     }
 
     const SymbolShapes* shapes_;
@@ -347,7 +358,8 @@ private:
     std::vector<Reading> readings_;           // the 8-bit sets a line is read in
     std::vector<ByteSpelling> twoBytes_;      // the stock spelling of U+0080-U+07FF
     std::string_view line_;
-    std::size_t first_ = 0;  // the first of the line's forms in the list
+    std::string found_;                   // the line's forms so far, one after the other
+    std::vector<std::size_t> foundEnds_;  // where each of them ends in `found_`
     std::vector<char> buffer_;
     char* end_ = nullptr;  // where the last spelling ends in `buffer_`
 };
@@ -392,8 +404,6 @@ void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDLis
     std::optional<SymbolShapes> shapes;
     std::optional<FormMaker> maker;
     const std::size_t lines = neededIDs.size();
-    // A copy of each line: an entry moves when the list grows.
-    std::string line;
     for (std::size_t i = 0; i < lines; ++i) {
         // Most lists are plain ASCII: those lines have no other form.
         const std::string_view entry = neededIDs[i];
@@ -405,7 +415,6 @@ void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDLis
             shapes.emplace(allIDs);
             maker.emplace(stock, ansiCharset(), &*shapes);
         }
-        line.assign(entry);
-        maker->append(line, ascii, neededIDs);
+        maker->append(entry, ascii, neededIDs);
     }
 }
