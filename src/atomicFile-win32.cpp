@@ -135,7 +135,8 @@ bool resolveTarget(const std::string& path, fs::path& target) {
     }
     // The plain form where the temporary name beside it fits one too: the C runtime
     // and fs::path handle it best.
-    target = win32PathForm(name, temporarySuffixLength);
+    target = win32PathForm(
+        name, [](const std::wstring& plain) { return temporaryNameBeside(plain).wstring(); });
     return true;
 }
 
@@ -289,16 +290,6 @@ void copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
 }
-
-// The C runtime's rename refuses to replace an existing file; MoveFileExW does not.
-bool renameOver(const fs::path& from, const fs::path& to) {
-    return retryWhileHeld([&] {
-        return MoveFileExW(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
-}
-
-void syncFolder(const fs::path& /*folder*/) {}
 
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {

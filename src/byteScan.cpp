@@ -1,17 +1,16 @@
+// The pass over a stock file's bytes, following the XML library's parsing rules.
+
 #include "byteScan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {
+#include "codeUnits.h"
 
-bool isBigEndian(pugi::xml_encoding encoding) {
-    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
-}
+namespace {
 
 bool isSpace(std::uint32_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
@@ -111,23 +110,34 @@ public:
     bool runQuickly(ByteScan& found);
 
 private:
+    // Where the first NUL unit stands; the number of units when there is none.
     std::size_t firstNul() const;
+    // The next "<" or "&" of text at or after `from`.
     std::size_t nextInText(std::size_t from);
+    // Past the bytes from `from` on that `stops` does not hold.
     std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
     std::size_t find(std::size_t from, std::string_view text) const;
+    // Past the next `terminator` at or after `from`.
     std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
+    // Past the reference whose "&" is at `at`, noting what it refers to.
     std::size_t reference(std::size_t at);
+    // Notes a character reference to `value`.
     void characterReference(std::uint32_t value);
+    // Past the markup whose "<" is at `at`.
     std::size_t markup(std::size_t at);
+    // Past the start or end tag whose "<" stands just before `at`.
     std::size_t tag(std::size_t at);
     std::size_t nextInTag(std::size_t at, std::uint32_t quote) const;
+    // Past the document type declaration at `at`, noting where it stands.
     std::size_t doctype(std::size_t at);
     std::size_t doctypePrimitive(std::size_t at) const;
     std::size_t ignoreSection(std::size_t at) const;
+    // Whether anything but NULs and whitespace follows the first NUL, up to `total`.
     void checkAfterNul(std::size_t total);
 
     Units units_;
+    // What the scan found so far.
     ByteScan found_;
 };
 
@@ -440,44 +450,6 @@ void Scanner::checkAfterNul(std::size_t total) {
 }
 
 }  // namespace
-
-std::size_t codeUnitSize(pugi::xml_encoding encoding) {
-    switch (encoding) {
-        case pugi::encoding_utf16_le:
-        case pugi::encoding_utf16_be:
-        case pugi::encoding_utf16:
-            return 2;
-        case pugi::encoding_utf32_le:
-        case pugi::encoding_utf32_be:
-        case pugi::encoding_utf32:
-        case pugi::encoding_wchar:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_encoding encoding) {
-    const std::size_t width = codeUnitSize(encoding);
-    if (index >= bytes.size() / width) {
-        return 0;
-    }
-    const bool bigEndian = isBigEndian(encoding);
-    std::uint32_t unit = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        const std::size_t at = index * width + (bigEndian ? i : width - 1 - i);
-        unit = (unit << 8) | static_cast<unsigned char>(bytes[at]);
-    }
-    return unit;
-}
-
-pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
-    pugi::xml_document probe;
-    return probe
-        .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
-                     pugi::encoding_auto)
-        .encoding;
-}
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
     ByteScan found;

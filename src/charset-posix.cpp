@@ -1,3 +1,5 @@
+// The characters of an 8-bit set, from glibc's iconv.
+
 #include <iconv.h>
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The characters of an 8-bit set, from the Windows code page API.
+
 #include <windows.h>
 
 #include <cstddef>

@@ -1,3 +1,6 @@
+// The 8-bit character sets a stock file can be declared in, and the table of the
+// characters of each.
+
 #pragma once
 
 #include <array>

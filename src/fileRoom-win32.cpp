@@ -1,3 +1,5 @@
+// The room for a new file from the free space that Windows reports.
+
 #include <cstdint>
 #include <filesystem>
 #include <system_error>

@@ -1,6 +1,11 @@
+// A list line's other forms: its readings in the encodings it may have been saved
+// in, spelled as the stock file holds each character.
+
 #include "listForms.h"
 
 #include <cstdint>
+
+#include "utf8.h"
 
 namespace {
 
@@ -11,46 +16,6 @@ bool isAscii(std::string_view text) {
         }
     }
     return true;
-}
-
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the UTF-8 character at `at` (before `end`), its value in
-// `character`; 0 when the bytes there are no valid UTF-8 (see isUtf8).
-std::size_t utf8CharacterAt(const unsigned char* at, const unsigned char* end,
-                            std::uint32_t& character) {
-    const unsigned char lead = *at;
-    std::size_t length = 1;
-    std::uint32_t code = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else if (lead >= 0x80) {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - at) < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!isContinuation(at[i])) {
-            return 0;
-        }
-        code = (code << 6) | (at[i] & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-        return 0;
-    }
-    character = code;
-    return length;
 }
 
 // The value of the `encoding` pseudo-attribute of a declaration as the XML library
@@ -81,27 +46,6 @@ std::string_view withoutNoise(std::string_view line) {
     return line;
 }
 
-// Writes the UTF-8 bytes of `character` (at most U+10FFFF) at `out`; returns the
-// end of them.
-char* putUtf8(char* out, std::uint32_t character) {
-    if (character < 0x80) {
-        *out++ = static_cast<char>(character);
-    } else if (character < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (character >> 6));
-        *out++ = static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (character >> 12));
-        *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (character >> 18));
-        *out++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (character & 0x3F));
-    }
-    return out;
-}
-
 // How one byte of a line read in an 8-bit set is spelled in a stock symbol: at most
 // three bytes, none for a byte that is no character of the set.
 struct ByteSpelling {
@@ -123,7 +67,7 @@ struct Reading {
 char* putAsStockHolds(char* out, std::uint32_t character, const CharsetTable& stockSet) {
     const int byte = stockSet.byteOf(character);
     if (byte < 0) {
-        return putUtf8(out, character);
+        return writeUtf8(out, character);
     }
     *out++ = static_cast<char>(byte);
     return out;
@@ -241,7 +185,7 @@ private:
                 continue;
             }
             ByteSpelling& utf8 = reading.utf8[byte];
-            utf8.size = static_cast<std::uint8_t>(putUtf8(utf8.bytes, character) - utf8.bytes);
+            utf8.size = static_cast<std::uint8_t>(writeUtf8(utf8.bytes, character) - utf8.bytes);
             if (stockSet_ != nullptr) {
                 ByteSpelling& stock = reading.stock[byte];
                 stock.size = static_cast<std::uint8_t>(
@@ -287,7 +231,7 @@ private:
             if (lead < 0x80) {
                 *out++ = static_cast<char>(lead);
                 ++at;
-            } else if (lead >= 0xC2 && lead <= 0xDF && end - at >= 2 && isContinuation(at[1])) {
+            } else if (lead >= 0xC2 && lead <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
                 const ByteSpelling& spelling = twoBytes_[((lead & 0x1F) << 6) | (at[1] & 0x3F)];
                 out[0] = spelling.bytes[0];
                 out[1] = spelling.bytes[1];
@@ -365,20 +309,6 @@ private:
 };
 
 }  // namespace
-
-bool isUtf8(std::string_view text) {
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
-    std::uint32_t character = 0;
-    while (at < end) {
-        const std::size_t length = utf8CharacterAt(at, end, character);
-        if (length == 0) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
 
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1) {
     StockEncoding stock;

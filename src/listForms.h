@@ -1,3 +1,5 @@
+// The other forms in which a list line can name a stock symbol.
+
 #pragma once
 
 #include <optional>
@@ -36,7 +38,3 @@ std::vector<std::string> otherForms(std::string_view line, const StockEncoding& 
 // this platform's ANSI character set; of them only those that could be one of
 // `allIDs`, the stock file's symbols (forms that could not would change nothing).
 void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDList& allIDs);
-
-// Whether `text` is valid UTF-8 (no overlong form, no surrogate, nothing past
-// U+10FFFF).
-bool isUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "caseName.h"
 #include "charset.h"
 #include "listForms.h"
 #include "run.h"
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   utf8Stock,
                   std::nullopt,
                   {"\xC5\xBB", "\xC3\x85\xC2\xBB", "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\x85\xC2\xBB"}}),
-    [](const ::testing::TestParamInfo<FormsCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct SelectionCase {
     const char* name;
@@ -236,9 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       eightBit(*charsetNamed("windows-1252")),
                       std::nullopt,
                       {}}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
     const StockEncoding kept =
@@ -255,18 +254,6 @@ TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
     const StockEncoding utf8 = stockEncodingOf("", false);
     EXPECT_FALSE(utf8.ownBytes);
     EXPECT_FALSE(utf8.charset);
-}
-
-TEST(Utf8, ValidityAsTheStandardDefinesIt) {
-    for (const char* valid : {"", "A", "\xC5\xBB", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                              "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"}) {
-        EXPECT_TRUE(isUtf8(valid)) << valid;
-    }
-    for (const char* invalid :
-         {"\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80",
-          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC5", "\xE2\x82", "\xC5\x41", "\xAF\xD3"}) {
-        EXPECT_FALSE(isUtf8(invalid)) << invalid;
-    }
 }
 
 TEST(AppendOtherForms, AfterTheLinesOnlyThoseThatCouldBeASymbol) {

@@ -22,10 +22,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
+from harness import (END, LIST_NAME, NOBODY, STOCK_NAME, TEMPORARY_PATTERN,  # noqa: E402
+                     WRITE_FAILED, ToolTestCase, as_user, file_size_limit, is_temporary_name,
+                     products, removing, saved)
 from test_crash import large_stock  # noqa: E402
-from test_run import (END, NOBODY, WRITE_FAILED, as_user, file_size_limit, products,  # noqa: E402
-                      removing, saved)
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
 _helpers = {}
@@ -178,7 +178,7 @@ class HeldByAnotherProgram(WindowsTestCase):
             with self.subTest(name):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
-                pattern = [windows_path(STOCK_NAME + ".tmp-*")] if from_temporary else []
+                pattern = [windows_path(TEMPORARY_PATTERN)] if from_temporary else []
                 holder = subprocess.Popen(
                     [harness.HOST.wine, helper("holdOpen"), windows_path(STOCK_NAME), str(hold),
                      *pattern], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
@@ -225,7 +225,7 @@ class TemporaryFileHeldUntilRenamed(WindowsTestCase):
                 self.put(LIST_NAME, listed)
                 scanner = subprocess.Popen(
                     [harness.HOST.wine, helper("scanTemporary"),
-                     windows_path(STOCK_NAME + ".tmp-*"), str(hold)],
+                     windows_path(TEMPORARY_PATTERN), str(hold)],
                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(scanner.stdout.readline(), b"watching\r\n")
@@ -281,10 +281,11 @@ class KilledDuringTheWrite(WindowsTestCase):
 
     def wait_for_temporary_content(self, tool):
         """Waits until the temporary file holds some content; False if the tool ended
-        first."""
-        while tool.poll() is None:
+        first, or went on for a minute without writing any."""
+        deadline = time.monotonic() + 60
+        while tool.poll() is None and time.monotonic() < deadline:
             for entry in os.listdir(self.folder):
-                if entry.startswith(STOCK_NAME + ".tmp-"):
+                if is_temporary_name(entry):
                     try:
                         if os.path.getsize(self.path(entry)) > 0:
                             return True
@@ -471,4 +472,7 @@ class WindowsSymbolList(ToolTestCase):
 
 
 if __name__ == "__main__":
+    if "--host" not in sys.argv:
+        print("Natively only the symbol list forms run; the other tests need the Windows "
+              "executable under Wine (scripts/test-windows) and are skipped.", file=sys.stderr)
     harness.main()

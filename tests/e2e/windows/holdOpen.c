@@ -5,7 +5,7 @@
  * Opens PATH and writes "held" on standard output. With PATTERN (a wildcard name
  * such as C:\folder\file.tmp-*), it first waits until a file matching it exists.
  * Then it keeps PATH open for MILLISECONDS, closes it and writes "released".
- * Exits 1 if PATH cannot be opened. */
+ * Exits 1 if PATH cannot be opened, or if no file matches PATTERN within 60 s. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
@@ -32,7 +32,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("held\n");
     fflush(stdout);
+    const DWORD start = GetTickCount();
     while (argc > 3 && !exists(argv[3])) {
+        if (GetTickCount() - start > 60000) {
+            printf("no file\n");
+            return 1;
+        }
         Sleep(5);
     }
     Sleep((DWORD)wcstoul(argv[2], NULL, 10));
