@@ -491,8 +491,46 @@ TABLE_STOCKS = {
     "KOI8-R": ("koi8_r", "KOI8-R", ["\u0421\u0422\u041e\u041b-1"],
                ("\u0427\u0410\u0419-5\u20ac", "\u20ac"), "\u041a\u041e\u0422-\U0001F600"),
 }
+def letters_of(codec):
+    """Three letters beyond ASCII of an 8-bit set, as Python decodes it: the first
+    from C0 on, where most sets have their letters, then from 80 on."""
+    found = []
+    for byte in [*range(0xC0, 0x100), *range(0x80, 0xC0)]:
+        try:
+            character = bytes([byte]).decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if character.isalpha() and len(found) < 3:
+            found.append(character)
+    return "".join(found)
+
+
+# The other 8-bit sets the tool knows, by the name a declaration gives them: three
+# of each set's letters, the same with an arrow that no 8-bit set has, and an emoji.
+OTHER_SETS = {
+    "windows-1251": "cp1251", "windows-1252": "cp1252", "windows-1253": "cp1253",
+    "windows-1254": "cp1254", "windows-1255": "cp1255", "windows-1256": "cp1256",
+    "windows-1257": "cp1257", "windows-1258": "cp1258", "windows-874": "cp874",
+    "ISO-8859-3": "iso8859_3", "ISO-8859-4": "iso8859_4", "ISO-8859-5": "iso8859_5",
+    "ISO-8859-6": "iso8859_6", "ISO-8859-7": "iso8859_7", "ISO-8859-8": "iso8859_8",
+    "ISO-8859-9": "iso8859_9", "ISO-8859-10": "iso8859_10", "ISO-8859-11": "iso8859_11",
+    "ISO-8859-13": "iso8859_13", "ISO-8859-14": "iso8859_14", "ISO-8859-16": "iso8859_16",
+    "KOI8-U": "koi8_u", "cp852": "cp852", "cp866": "cp866", "cp850": "cp850",
+    "cp437": "cp437",
+}
+for _name, _codec in OTHER_SETS.items():
+    _letters = letters_of(_codec)
+    TABLE_STOCKS[_name] = (_codec, _name, [_letters + "-1"],
+                           (_letters + "-5\u2192", "\u2192"), _letters + "-\U0001F600")
+# A file in US-ASCII holds every letter beyond ASCII from a reference.
+TABLE_STOCKS["US-ASCII"] = ("ascii", "US-ASCII", ["CAF\u00c9-1"], ("CAF\u00c9-5\u2192", "\u2192"),
+                            "CAF\u00c9-\U0001F600")
+# Windows has no code page for these: there a list must be in the file's own set.
+NO_WINDOWS_CODE_PAGE = {"ISO-8859-10", "ISO-8859-11", "ISO-8859-14", "ISO-8859-16"}
+
+
 # The list encodings every host can read; "own" is the stock file's 8-bit set.
-TABLE_LISTS = ["utf-8", "utf-8-sig", "utf-16-le", "utf-16-be", "own"]
+TABLE_LISTS = ["utf-8", "utf-8-sig", "utf-16-le", "utf-16-be", "own", "latin-1"]
 
 
 def symbol_text(text, referenced, codec):
@@ -531,9 +569,12 @@ class ListEncodingTable(ToolTestCase):
                        for text in texts]
             stock_file = table_stock(codec, declared, symbols)
             for list_name, list_codec in lists:
+                if (isinstance(harness.HOST, harness.WineHost) and list_name != "own"
+                        and stock_name in NO_WINDOWS_CODE_PAGE):
+                    continue
                 list_codec = codec if list_codec == "own" else list_codec
-                if list_codec in ("utf-8", "utf-16") and list_name == "own":
-                    continue  # a UTF stock file's own encoding is among the others
+                if list_name == "own" and list_codec in ("utf-8", "utf-16", "latin-1"):
+                    continue  # the stock file's own encoding is among the others
                 listed = []
                 for text in texts[:-1]:
                     try:
@@ -558,6 +599,21 @@ class ListEncodingTable(ToolTestCase):
     def test_every_list_encoding_with_every_stock_encoding(self):
         self.run_table([(name, name) for name in TABLE_LISTS])
 
+    def test_set_the_tool_does_not_know_needs_its_own(self):
+        """A file in a set without a table is matched byte for byte: a list in the
+        same set keeps its symbols, a list in UTF-8 does not."""
+        for name, codec, text in [("TIS-620", "tis_620", "\u0e01\u0e02-1"),
+                                  ("Shift_JIS", "shift_jis", "\u65e5\u672c-1")]:
+            stock_file = table_stock(codec, name, [text.encode(codec), b"A1"])
+            for list_codec, kept in [(codec, [text, "A1"]), ("utf-8", ["A1"])]:
+                with self.subTest(stock=name, list=list_codec):
+                    result = self.run_tool(stock=stock_file,
+                                           symbols=saved_as([text, "A1"], list_codec))
+                    self.assertRun(result, [b"Object to remove: %d" % (2 - len(kept)), b"END"])
+                    self.assertEqual([symbol.encode(codec) for symbol in kept],
+                                     [element.findtext("symbol").encode(codec) for element in
+                                      product_elements(result.stock)])
+
     def test_ansi_list_on_a_polish_windows(self):
         if not isinstance(harness.HOST, harness.WineHost):
             self.skipTest("only Windows has an ANSI code page")
@@ -566,6 +622,31 @@ class ListEncodingTable(ToolTestCase):
             self.skipTest("no pl_PL locale could be built for Wine")
         self.run_table([("ANSI", "cp1250")], env=env)
 
+
+class ListsThatNameNothing(ToolTestCase):
+    """What the operator's documentation warns about: a line holds a whole symbol,
+    so a spreadsheet's rows name none, and a symbol spread over lines matches none."""
+
+    def test_spreadsheet_export_removes_every_product(self):
+        stock_file = stock(b'<?xml version="1.0"?>', product(b"A1"), product(b"B2"))
+        rows = "symbol;name;count\r\nA1;Mug;5\r\nB2;Cup;7\r\n"
+        cases = {
+            "CsvWithHeader": rows.encode("utf-8"),
+            # Excel's "Unicode Text": UTF-16 with tabs between the columns.
+            "ExcelUnicodeText": b"\xff\xfe" + rows.replace(";", "\t").encode("utf-16-le"),
+        }
+        for name, symbols in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=symbols)
+                self.assertRun(result, [b"Object to remove: 2", b"END"])
+                self.assertEqual(symbols_as_read(result.stock), [])
+
+    def test_symbol_over_several_lines_matches_no_line(self):
+        stock_file = stock(b'<?xml version="1.0"?>', b"<product><symbol>\r\n  A1\r\n</symbol></product>",
+                           product(b"B2"))
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\n  A1\r\nB2\r\n")
+        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertEqual(symbols_as_read(result.stock), ["B2"])
 
 if __name__ == "__main__":
     harness.main()
