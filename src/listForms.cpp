@@ -180,8 +180,10 @@ private:
         Reading reading{};
         reading.set = &set;
         for (std::size_t byte = 0; byte < 256; ++byte) {
+            // A byte of an 8-bit set stands for a character of the first 65,536 (three
+            // bytes of UTF-8 at most), or for none.
             const std::uint32_t character = set.characterOf(static_cast<unsigned char>(byte));
-            if (character == CharsetTable::noCharacter) {
+            if (character >= 0x10000) {
                 continue;
             }
             ByteSpelling& utf8 = reading.utf8[byte];
@@ -338,7 +340,7 @@ void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDLis
         // Most lists are plain ASCII: those lines have no other form.
         const std::string_view entry = neededIDs[i];
         const bool ascii = isAscii(entry);
-        if (ascii && entry.back() != '\r') {
+        if (ascii && (entry.empty() || entry.back() != '\r')) {
             continue;
         }
         if (!maker) {
