@@ -17,7 +17,8 @@ SEPARATOR = b"\n#### symbole.txt\n"
 
 
 def seeds():
-    for name, (stock, symbols, _, _) in {**test_rewrite.REWRITES, **test_rewrite.CHARACTER_SETS}.items():
+    for name, (stock, symbols, _, _) in {**test_rewrite.REWRITES,
+                                             **test_rewrite.CHARACTER_SETS}.items():
         yield name, stock + SEPARATOR + symbols
     for name, (stock, symbols, *_) in {**test_encoding.EIGHT_BIT,
                                        **test_encoding.WHITESPACE}.items():
