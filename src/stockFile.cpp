@@ -18,6 +18,7 @@
 #include "eightBit.h"
 #include "fileRoom.h"
 #include "idSet.h"
+#include "wideUnits.h"
 #include "xmlOutput.h"
 
 const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
@@ -88,6 +89,10 @@ LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
     return escaped;
 }
 
+pugi::xml_node productList(const pugi::xml_document& doc) {
+    return doc.child("products").child("product_list");
+}
+
 // What a load is for: reading the symbols takes the document as it is; a rewrite
 // must also know what in the file's bytes it could lose.
 enum class LoadFor { readingSymbols, rewriting };
@@ -100,11 +105,17 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
     std::size_t size = 0;
     load.result.status = readStockFile(bytes, size);
+    const std::string_view view(bytes.get(), size);
+    const pugi::xml_encoding units = load.result ? codeUnitEncoding(view) : pugi::encoding_auto;
+    // The library drops a lone UTF-16 surrogate without a word, and writes a UTF-32
+    // value beyond Unicode as bytes that are no UTF-8: such a file is no more
+    // readable than one that is not well-formed.
+    if (load.result && losesUnitsInUtf8(view, units)) {
+        load.result.status = pugi::status_bad_pcdata;
+    }
     if (load.result) {
-        const std::string_view view(bytes.get(), size);
         load.declaration = declarationToKeep(view);
         if (purpose == LoadFor::rewriting) {
-            const pugi::xml_encoding units = codeUnitEncoding(view);
             load.scan = scanStockBytes(view, units);
             load.doctype = doctypeUnits(view, load.scan, units);
             load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
@@ -126,15 +137,18 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         load.doctype = asWrittenOut(load.doctype, load.result.encoding);
         load.losesDeclaration =
             load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
+        // Without /products/product_list the document is no stock file: a JSON or CSV
+        // export whose text holds a tag, a feed, a page or an export of another
+        // layout. Nothing in it could be trimmed, and a rewrite would replace it with
+        // the markup that the lenient library found in it.
+        if (load.result && !productList(doc)) {
+            load.result.status = pugi::status_no_document_element;
+        }
     }
     if (!load.result) {
         std::cout << "Cannot read xml file" << std::endl;
     }
     return load;
-}
-
-pugi::xml_node productList(const pugi::xml_document& doc) {
-    return doc.child("products").child("product_list");
 }
 
 // The symbol of a product node as the file's own bytes: the text of the document

@@ -131,15 +131,6 @@ REWRITES = {
         b"", 1,
         DECLARATION + b"<products>\n\t<product_list />\n\t<product_list>\n"
         b"\t\t<p>\n\t\t\t<symbol>B2</symbol>\n\t\t</p>\n\t</product_list>\n</products>\n"),
-    "OtherDocumentElementIsOnlyRewritten": (
-        b"<?xml version='1.0'?><!-- c --><catalog><product_list><p><symbol>A1</symbol></p>"
-        b"</product_list></catalog>",
-        b"", 0,
-        DECLARATION + b"<catalog>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>A1</symbol>\n"
-        b"\t\t</p>\n\t</product_list>\n</catalog>\n"),
-    "NoProductListIsOnlyRewritten": (
-        b"<products>\n  <other/>\n</products>", b"A1\n", 0,
-        DECLARATION + b"<products>\n\t<other />\n</products>\n"),
     # Written as it is, a carriage return would come back as a line feed.
     "CarriageReturnInTextStaysAReference": (
         b"<products><product_list><p><symbol>A1</symbol><t>a&#13;&#10;b&#xD;c</t>"
@@ -276,12 +267,48 @@ class UnreadableInput(ToolTestCase):
             "BrokenAtStart": (b"<<products>" + products(b"A1")[10:], 0),
             "BrokenInTheMiddle": (products(b"A1", b"B2", b"C3").replace(b"<symbol>C3", b"<symbol C3"), 2),
             "TruncatedAtTheEnd": (products(b"A1", b"B2", b"C3")[:-12], 2),
+            # Units that the conversion to UTF-8 would drop (a lone surrogate) or
+            # could not write as a character (beyond U+10FFFF).
+            "Utf16LoneSurrogateInDoctypeComment": (
+                ("<!DOCTYPE products [<!-- \udb01 -->]>" + products(b"A1").decode())
+                .encode("utf-16-le", "surrogatepass"), 0),
+            "Utf16LoneLowSurrogateInText": (
+                b"\xfe\xff" + products(b"A1", b"B\xed\xb0\x80").decode("utf-8", "surrogatepass")
+                .encode("utf-16-be", "surrogatepass"), 0),
+            "Utf32BeyondUnicode": (
+                b"\xff\xfe\0\0" + products(b"A1", b"B2").decode().encode("utf-32-le")
+                .replace("B2".encode("utf-32-le"), b"B\0\0\0\0\0\x11\0"), 0),
         }
         for name, (stock, count) in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=b"B2\n")
                 self.assertRun(result, [READ_FAILED, removing(count), READ_FAILED, END])
                 self.assertUnchanged(result, stock)
+
+    def test_document_that_is_no_stock_file_is_left_as_it_was(self):
+        # A lenient reading finds markup in many files; only /products/product_list
+        # makes one a stock file. name: stock file
+        cases = {
+            "JsonWithOneTag": b'[{"id": 7, "description": "<p>Porcelana</p>", "price": 9.5}]\n',
+            "CsvWithOneTag": b"symbol;description\r\nA1;<b>Kubek</b> 250 ml\r\n",
+            "Feed": b'<?xml version="1.0"?><rss><channel><item><title>A1</title></item>'
+                    b"</channel></rss>",
+            "Page": b"<!DOCTYPE html><html><body><p>stock</p></body></html>",
+            "ProductsNotAtTheTop": b"<export>" + products(b"A1", b"B2") + b"</export>",
+            "OtherDocumentElement": b"<?xml version='1.0'?><!-- c --><catalog><product_list>"
+                                    b"<p><symbol>A1</symbol></p></product_list></catalog>",
+            "NoProductList": b"<products>\n  <other/>\n</products>",
+        }
+        for name, stock in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"B2\n")
+                self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
+                self.assertUnchanged(result, stock)
+        # Stray text around the products is dropped, as ever; the file is trimmed.
+        stray = b"exported 2026-12-01\n" + products(b"A1", b"B2") + b"-- end --\n"
+        result = self.run_tool(stock=stray, symbols=b"B2\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"B2"))
 
     def test_content_after_a_nul_is_never_lost(self):
         # The library ends a text at a NUL, so a rewrite would drop what follows it.
