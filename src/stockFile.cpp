@@ -16,6 +16,7 @@
 #include "byteScan.h"
 #include "declaration.h"
 #include "eightBit.h"
+#include "fileRead.h"
 #include "fileRoom.h"
 #include "idSet.h"
 #include "wideUnits.h"
@@ -66,7 +67,7 @@ pugi::xml_parse_status readStockFile(LibraryBuffer& bytes, std::size_t& size) {
         return pugi::status_out_of_memory;
     }
     size = static_cast<std::size_t>(fileSize);
-    std::FILE* in = std::fopen(stockFilePath, "rb");
+    std::FILE* in = openForReading(stockFilePath);
     if (in == nullptr) {
         return pugi::status_file_not_found;
     }

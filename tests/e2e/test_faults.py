@@ -18,7 +18,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import END, READ_FAILED, WRITE_FAILED, products, removing, saved  # noqa: E402
+from test_run import (END, READ_FAILED, WRITE_FAILED, file_size_limit, products,  # noqa: E402
+                      removing, saved)
 
 PRELOAD = None  # set from the command line
 ACL = "system.posix_acl_access"
@@ -150,6 +151,34 @@ class FailingSteps(ToolTestCase):
                 if form == "unnamed":
                     expected.insert(expected.index("close"), "link")
                 self.assertEqual(order, expected)
+
+    def test_new_file_that_cannot_fit_is_never_begun(self):
+        # A kept product nested 20,000 levels deep makes 400 MB of tabs.
+        depth = 20000
+        stock = (b"<products><product_list><p><symbol>A1</symbol>" + b"<n>" * depth
+                 + b"</n>" * depth + b"</p></product_list></products>")
+        # name: (preexec function, or None; mount a small file system on the folder)
+        cases = {"FileSizeLimit": (file_size_limit(16 << 20), False), "FreeSpace": (None, True)}
+        for name, (preexec, small) in cases.items():
+            with self.subTest(name):
+                if small:
+                    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs",
+                                           self.folder], stderr=subprocess.PIPE)
+                    if done.returncode != 0:
+                        self.skipTest("cannot mount a file system: %r" % done.stderr)
+                    self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+                self.prepare(False)
+                self.put(STOCK_NAME, stock)
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                result = self.run_tool(preexec_fn=preexec, env={
+                    "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": "",
+                    "STOCK_TRIM_FAIL_PATH": "Desktop/xml", "STOCK_TRIM_TRACE": self.trace})
+                self.assertRun(result, [removing(0), WRITE_FAILED, END])
+                self.assertUnchanged(result, stock)
+                steps = self.steps()
+                self.assertIn("read", steps)
+                self.assertEqual([s for s in steps if s.startswith(("open-", "create-mode"))], [])
 
     def test_killed_while_writing_leaves_nothing(self):
         # The unnamed file has no name until the writing is over and flushed.
