@@ -1,17 +1,14 @@
 #include "byteScan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {
+#include "codeUnits.h"
 
-bool isBigEndian(pugi::xml_encoding encoding) {
-    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
-}
+namespace {
 
 bool isSpace(std::uint32_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
@@ -440,44 +437,6 @@ void Scanner::checkAfterNul(std::size_t total) {
 }
 
 }  // namespace
-
-std::size_t codeUnitSize(pugi::xml_encoding encoding) {
-    switch (encoding) {
-        case pugi::encoding_utf16_le:
-        case pugi::encoding_utf16_be:
-        case pugi::encoding_utf16:
-            return 2;
-        case pugi::encoding_utf32_le:
-        case pugi::encoding_utf32_be:
-        case pugi::encoding_utf32:
-        case pugi::encoding_wchar:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_encoding encoding) {
-    const std::size_t width = codeUnitSize(encoding);
-    if (index >= bytes.size() / width) {
-        return 0;
-    }
-    const bool bigEndian = isBigEndian(encoding);
-    std::uint32_t unit = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        const std::size_t at = index * width + (bigEndian ? i : width - 1 - i);
-        unit = (unit << 8) | static_cast<unsigned char>(bytes[at]);
-    }
-    return unit;
-}
-
-pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
-    pugi::xml_document probe;
-    return probe
-        .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
-                     pugi::encoding_auto)
-        .encoding;
-}
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
     ByteScan found;

@@ -41,16 +41,3 @@ struct ByteScan {
 // line feed, and a reference to a general entity; everywhere, for a NUL character
 // followed by anything but NULs and whitespace. It stops at the first hidden content.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding);
-
-// The number of bytes of one code unit of `encoding`: 2 for UTF-16, 4 for UTF-32,
-// else 1.
-std::size_t codeUnitSize(pugi::xml_encoding encoding);
-
-// The encoding whose code units the library will read `bytes` in. It tells UTF-16
-// and UTF-32 by the first four bytes alone (a byte-order mark, or "<" and "?" with
-// zero bytes); Latin-1 and UTF-8, which it tells apart by the declaration, both have
-// bytes for code units.
-pugi::xml_encoding codeUnitEncoding(std::string_view bytes);
-
-// The code unit at `index` of `bytes` in `encoding`; 0 past the last whole one.
-std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_encoding encoding);

@@ -1,6 +1,6 @@
 #include "listForms.h"
 
-#include <cstdint>
+#include "utf8.h"
 
 namespace {
 
@@ -11,10 +11,6 @@ bool isAscii(std::string_view text) {
         }
     }
     return true;
-}
-
-bool isContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
 }
 
 // The value of the `encoding` pseudo-attribute of a declaration as the XML library
@@ -51,43 +47,6 @@ std::optional<std::string> formIn(std::string_view line, const Charset& to) {
 }
 
 }  // namespace
-
-bool isUtf8(std::string_view text) {
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = at + text.size();
-    while (at < end) {
-        const unsigned char lead = *at;
-        std::size_t length = 1;
-        std::uint32_t code = lead;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else if (lead >= 0x80) {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - at) < length) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if (!isContinuation(at[i])) {
-                return false;
-            }
-            code = (code << 6) | (at[i] & 0x3F);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
 
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1) {
     StockEncoding stock;

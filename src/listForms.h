@@ -32,7 +32,3 @@ std::vector<std::string> otherForms(std::string_view line, const StockEncoding& 
 // Appends to `neededIDs`, after its lines, the other forms of each of them, with
 // this platform's ANSI character set.
 void appendOtherForms(IDList& neededIDs, const StockEncoding& stock);
-
-// Whether `text` is valid UTF-8 (no overlong form, no surrogate, nothing past
-// U+10FFFF).
-bool isUtf8(std::string_view text);

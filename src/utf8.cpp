@@ -1,5 +1,13 @@
 #include "utf8.h"
 
+namespace {
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, std::uint32_t character) {
     if (character < 0x80) {
         out += static_cast<char>(character);
@@ -16,4 +24,41 @@ void appendUtf8(std::string& out, std::uint32_t character) {
         out += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (character & 0x3F));
     }
+}
+
+bool isUtf8(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = at + text.size();
+    while (at < end) {
+        const unsigned char lead = *at;
+        std::size_t length = 1;
+        std::uint32_t code = lead;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else if (lead >= 0x80) {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - at) < length) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if (!isContinuation(at[i])) {
+                return false;
+            }
+            code = (code << 6) | (at[i] & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
 }

@@ -85,18 +85,6 @@ TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
     EXPECT_FALSE(utf8.charset);
 }
 
-TEST(Utf8, ValidityAsTheStandardDefinesIt) {
-    for (const char* valid : {"", "A", "\xC5\xBB", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                              "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"}) {
-        EXPECT_TRUE(isUtf8(valid)) << valid;
-    }
-    for (const char* invalid :
-         {"\x80", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xF0\x80\x80\x80", "\xED\xA0\x80",
-          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xC5", "\xE2\x82", "\xC5\x41", "\xAF\xD3"}) {
-        EXPECT_FALSE(isUtf8(invalid)) << invalid;
-    }
-}
-
 TEST(AppendOtherForms, AsciiListUnchangedOthersAfterTheLines) {
     IDList ascii = {"A1", "KUB-001", "A1"};
     appendOtherForms(ascii, eightBit(cp1250));

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "eightBit.h"
-#include "xmlOutput.h"
+#include "rewriteSize.h"
+#include "stockFileWriter.h"
 
 namespace {
 
@@ -121,64 +122,6 @@ TEST(Output, AnySplitOfTheWritesGivesTheSameBytes) {
         for (std::size_t second = first; second <= output.size(); ++second) {
             EXPECT_EQ(writtenIn(first, second), whole) << first << " " << second;
         }
-    }
-}
-
-void* noMemory(std::size_t) {
-    return nullptr;
-}
-
-// When memory runs out part-way, what is done stays done and no text is lost: each
-// text is either still there or already a CDATA section.
-TEST(WhitespaceText, NoneIsLostWhenMemoryRunsOut) {
-    std::string stock = "<p>";
-    for (int i = 0; i < 5000; ++i) {
-        stock += "<t>&#32;</t>";
-    }
-    stock += "</p>";
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(stock.c_str()));
-    const pugi::allocation_function allocate = pugi::get_memory_allocation_function();
-    pugi::set_memory_management_functions(noMemory, pugi::get_memory_deallocation_function());
-    const bool kept = keepWhitespaceText(doc);
-    pugi::set_memory_management_functions(allocate, pugi::get_memory_deallocation_function());
-    EXPECT_FALSE(kept);
-    int texts = 0;
-    for (pugi::xml_node t : doc.child("p").children("t")) {
-        texts += std::string(t.child_value()) == " " ? 1 : 0;
-    }
-    EXPECT_EQ(texts, 5000);
-}
-
-// The fixtures hold no tab of their own, so every tab written is indentation.
-TEST(Output, IndentationSizeCountsEveryTabWritten) {
-    const std::string deep = [] {
-        std::string nested;
-        for (int i = 0; i < 300; ++i) {
-            nested += "<n a='1'>";
-        }
-        nested += "t";
-        for (int i = 0; i < 300; ++i) {
-            nested += "</n><m/>";
-        }
-        return "<r>" + nested + "</r>";
-    }();
-    const std::string documents[] = {
-        "<p/>",
-        "<products><product_list><p><symbol>A1</symbol><q><r/></q></p></product_list></products>",
-        // After text an element or an end tag follows on the same line.
-        "<p>a<q>b</q><![CDATA[c]]><r><s/>d</r>e</p>",
-        "<p><!--c--><?pi x?><q/></p>",
-        deep,
-    };
-    for (const std::string& stock : documents) {
-        pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_string(stock.c_str())) << stock;
-        const std::string written =
-            writtenBy([&](std::FILE* out) { writeStockDocument(out, doc, "", "", false); });
-        EXPECT_EQ(indentationSize(doc),
-                  static_cast<std::uintmax_t>(std::count(written.begin(), written.end(), '\t')))
-            << written;
     }
 }
 

@@ -1,17 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
-
-// Turns every text under `root`, but for what `leftOut` (a child of `root`, or a
-// null node) holds, that is made of spaces, tabs and line feeds only into a CDATA
-// section with the same characters. The load drops such text as layout, but a
-// character reference can put it in a document ("<t>&#32;</t>"); as a CDATA section
-// it reads back the same on the next load.
-// Returns false when memory ran out part-way.
-bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_node());
 
 // The library's interface for output, writing to `out`. The library writes a
 // carriage return in text as it is, and every reader of the file, this tool
@@ -55,10 +46,3 @@ private:
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
                         bool escapedBytes, pugi::xml_node leftOut = pugi::xml_node());
-
-// The number of tabs that writeStockDocument puts before the tags of `doc`, without
-// `leftOut`, one per nesting level on each line: a lower bound of the size of its
-// output. It grows with the square of the nesting depth, so that a product nested
-// deeply enough makes a file that no disk holds.
-std::uintmax_t indentationSize(const pugi::xml_document& doc,
-                               pugi::xml_node leftOut = pugi::xml_node());

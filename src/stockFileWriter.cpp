@@ -1,70 +1,14 @@
-#include "xmlOutput.h"
+#include "stockFileWriter.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "eightBit.h"
 
 namespace {
 
 constexpr std::string_view libraryDeclaration = "<?xml version=\"1.0\"?>";
-
-bool isWhitespaceText(const pugi::xml_node& node) {
-    if (node.type() != pugi::node_pcdata) {
-        return false;
-    }
-    const std::string_view value = node.value();
-    return !value.empty() && value.find_first_not_of(" \t\n") == std::string_view::npos;
-}
-
-// The library's interface for walking a whole tree. The walk itself does not
-// recurse, so it cannot exhaust the stack however deep the nesting.
-class WhitespaceTextFinder : public pugi::xml_tree_walker {
-public:
-    bool for_each(pugi::xml_node& node) override {
-        if (isWhitespaceText(node)) {
-            found.push_back(node);
-        }
-        return true;
-    }
-
-    std::vector<pugi::xml_node> found;
-};
-
-bool isText(const pugi::xml_node& node) {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
-
-// Adds up the tabs of indentation that the library's tab-indented save writes. An
-// element starts a line indented by its depth unless it follows text, which it is
-// then written right after; its end tag does so too when it has children and the
-// last of them is not text. The walk is the library's, without recursion.
-class IndentationCounter : public pugi::xml_tree_walker {
-public:
-    bool for_each(pugi::xml_node& node) override {
-        if (node.type() != pugi::node_element) {
-            return true;
-        }
-        // A walk from a child of the document sees that child's children at depth 0.
-        const auto level = static_cast<std::uintmax_t>(depth()) + 1;
-        if (!isText(node.previous_sibling())) {
-            add(level);
-        }
-        if (node.first_child() && !isText(node.last_child())) {
-            add(level);
-        }
-        return true;
-    }
-
-    std::uintmax_t tabs = 0;
-
-private:
-    void add(std::uintmax_t level) {
-        tabs = tabs > UINTMAX_MAX - level ? UINTMAX_MAX : tabs + level;
-    }
-};
 
 // The number of bytes of the character that starts with `lead`, as the library's
 // UTF-8 encoder writes it; 1 for a byte that cannot start one.
@@ -188,28 +132,6 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
     return next;
 }
 
-bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut) {
-    WhitespaceTextFinder finder;
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child != leftOut) {
-            pugi::xml_node node = child;
-            finder.for_each(node);
-            child.traverse(finder);
-        }
-    }
-    for (pugi::xml_node text : finder.found) {
-        pugi::xml_node parent = text.parent();
-        // The library reports memory running out by a null node or a false result;
-        // the text must then stay, and the document must not be saved.
-        pugi::xml_node section = parent.insert_child_before(pugi::node_cdata, text);
-        if (!section.set_value(text.value())) {
-            return false;
-        }
-        parent.remove_child(text);
-    }
-    return true;
-}
-
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
                         bool escapedBytes, pugi::xml_node leftOut) {
@@ -232,15 +154,4 @@ void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
         }
     }
     writer.finish();
-}
-
-std::uintmax_t indentationSize(const pugi::xml_document& doc, pugi::xml_node leftOut) {
-    IndentationCounter counter;
-    // The children of the document stand at level 0, so they add no tabs themselves.
-    for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
-        if (child != leftOut) {
-            child.traverse(counter);
-        }
-    }
-    return counter.tabs;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <pugixml.hpp>
+
+// Whether the tab-indented rewrite of the stock file fits where it is written. A
+// file that cannot fit is not begun: one with a product nested a million levels deep
+// would be a terabyte of tabs, and the write would fill the disk first. The tabs
+// alone are a lower bound of the size of the output, and they grow with the square
+// of the nesting depth. The removal walk bounds the tabs of each product it keeps
+// from the product's place in the file; only when those bounds do not fit are the
+// tabs counted exactly, by a walk over every node.
+
+// `left` + `right` and `left` * `right`, UINTMAX_MAX where that overflows.
+std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right);
+std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right);
+
+// The bytes from the node whose place in the buffer the document was parsed from is
+// `start` to the one at `end`, its next sibling; -1 where the library cannot tell
+// (`start` or `end` -1: no sibling, or a node the library does not place).
+std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end);
+
+// The level of `node` below the document element, which stands at level 0.
+std::uintmax_t levelOf(pugi::xml_node node);
+
+// At most the tabs that a tab-indented save writes for `product`, at `level`, which
+// spans `span` bytes (spanBetween); where the span is not known (-1), counted from
+// its nodes.
+std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t span, std::uintmax_t level);
+
+// Whether the rewrite of `doc` without `removed` (a child of the document that is
+// never written) fits in `room` bytes, `keptTabs` bounding the tabs of the products
+// left in `productIds` (the sum of productTabsAtMost over them).
+bool rewriteFits(const pugi::xml_document& doc, pugi::xml_node productIds, pugi::xml_node removed,
+                 std::uintmax_t keptTabs, std::uintmax_t room);
+
+// The number of tabs that writeStockDocument puts before the tags of `doc`, without
+// `leftOut`, one per nesting level on each line.
+std::uintmax_t indentationSize(const pugi::xml_document& doc,
+                               pugi::xml_node leftOut = pugi::xml_node());

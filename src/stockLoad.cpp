@@ -1,0 +1,84 @@
+#include "stockLoad.h"
+
+#include <iostream>
+
+#include "codeUnits.h"
+#include "declaration.h"
+#include "doctype.h"
+#include "eightBit.h"
+#include "stockBytes.h"
+
+namespace {
+
+// A copy of `bytes` with every byte 0x80-0xFF escaped; `size` becomes its size.
+LibraryBuffer escapedCopy(std::string_view bytes, std::size_t& size) {
+    size = escapedSize(bytes);
+    LibraryBuffer escaped = allocateBuffer(size);
+    if (escaped) {
+        escapeBytes(bytes, escaped.get());
+    }
+    return escaped;
+}
+
+}  // namespace
+
+StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
+    StockLoad load;
+    LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
+    std::size_t size = 0;
+    load.result.status = readStockFile(bytes, size);
+    const std::string_view view(bytes.get(), size);
+    const pugi::xml_encoding units = load.result ? codeUnitEncoding(view) : pugi::encoding_auto;
+    // The library drops a lone UTF-16 surrogate without a word, and writes a UTF-32
+    // value beyond Unicode as bytes that are no UTF-8: such a file is no more
+    // readable than one that is not well-formed.
+    if (load.result && losesUnitsInUtf8(view, units)) {
+        load.result.status = pugi::status_bad_pcdata;
+    }
+    if (load.result) {
+        load.declaration = declarationToKeep(view);
+        if (purpose == LoadFor::rewriting) {
+            load.scan = scanStockBytes(view, units);
+            load.doctype = doctypeUnits(view, load.scan, units);
+            load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
+        }
+        // A kept declaration names an 8-bit character set that the library does not
+        // convert from, so the bytes beyond ASCII are its own and must come back so.
+        load.escapedBytes = !load.declaration.empty();
+        if (load.escapedBytes) {
+            bytes = escapedCopy(view, size);
+        }
+        if (bytes) {
+            // The document takes the buffer over, as in the library's own file loading.
+            load.result = doc.load_buffer_inplace_own(bytes.release(), size, pugi::parse_default,
+                                                      pugi::encoding_auto);
+        } else {
+            load.result.status = pugi::status_out_of_memory;
+        }
+        // Only now is it known whether the library converted the file to UTF-8.
+        load.doctype = asWrittenOut(load.doctype, load.result.encoding);
+        load.losesDeclaration =
+            load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
+        if (load.result && !productList(doc)) {
+            load.result.status = pugi::status_no_document_element;
+        }
+    }
+    if (!load.result) {
+        std::cout << "Cannot read xml file" << std::endl;
+    }
+    return load;
+}
+
+pugi::xml_node productList(const pugi::xml_document& doc) {
+    return doc.child("products").child("product_list");
+}
+
+std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
+                          std::string& unescaped) {
+    const char* symbol = product.child_value("symbol");
+    if (!load.escapedBytes) {
+        return symbol;
+    }
+    unescaped = unescapeBytes(symbol);
+    return unescaped;
+}

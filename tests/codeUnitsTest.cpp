@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "codeUnits.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(CodeUnits, EncodingIsToldByTheFirstFourBytes) {
+    const struct {
+        std::string bytes;
+        pugi::xml_encoding units;
+    } cases[] = {
+        {"<?xml version='1.0'?><p/>", pugi::encoding_utf8},
+        {"\xEF\xBB\xBF<p/>", pugi::encoding_utf8},
+        {"\xFF\xFE<\0p\0/\0>\0"s, pugi::encoding_utf16_le},
+        {"<\0?\0x\0m\0l\0"s, pugi::encoding_utf16_le},
+        {"\0<\0?\0x\0m\0l"s, pugi::encoding_utf16_be},
+        {"\xFF\xFE\0\0<\0\0\0"s, pugi::encoding_utf32_le},
+        {"\0\0\0<\0\0\0?"s, pugi::encoding_utf32_be},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(codeUnitEncoding(c.bytes), c.units) << c.bytes;
+    }
+}
+
+TEST(CodeUnits, AreReadInTheirWidthAndByteOrder) {
+    const std::string bytes = "\x01\x02\x03\x04\x05"s;
+    EXPECT_EQ(codeUnitSize(pugi::encoding_utf8), 1U);
+    EXPECT_EQ(codeUnitSize(pugi::encoding_latin1), 1U);
+    EXPECT_EQ(codeUnitSize(pugi::encoding_utf16_be), 2U);
+    EXPECT_EQ(codeUnitSize(pugi::encoding_utf32_le), 4U);
+    EXPECT_EQ(codeUnitAt(bytes, 4, pugi::encoding_utf8), 0x05U);
+    EXPECT_EQ(codeUnitAt(bytes, 1, pugi::encoding_utf16_le), 0x0403U);
+    EXPECT_EQ(codeUnitAt(bytes, 1, pugi::encoding_utf16_be), 0x0304U);
+    EXPECT_EQ(codeUnitAt(bytes, 0, pugi::encoding_utf32_le), 0x04030201U);
+    EXPECT_EQ(codeUnitAt(bytes, 0, pugi::encoding_utf32_be), 0x01020304U);
+    // Past the last whole unit: the odd last byte of UTF-16 is no unit.
+    EXPECT_EQ(codeUnitAt(bytes, 2, pugi::encoding_utf16_le), 0U);
+    EXPECT_EQ(codeUnitAt(bytes, 1, pugi::encoding_utf32_be), 0U);
+}
+
+TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
+    const struct {
+        std::string bytes;
+        pugi::xml_encoding encoding;
+        bool loses;
+    } cases[] = {
+        {"\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, false},  // a pair: U+1F600
+        {"\xD8\x3D\xDE\x00"s, pugi::encoding_utf16_be, false},
+        {"a\0\x3D\xD8"s, pugi::encoding_utf16_le, true},  // the lead at the end
+        {"\x3D\xD8"
+         "a\0"s,
+         pugi::encoding_utf16_le, true},  // the lead without its trail
+        {"\x00\xDE"
+         "a\0"s,
+         pugi::encoding_utf16_le, true},  // a trail alone
+        {"\x3D\xD8\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, true},
+        {"\x00\xF6\x01\x00"s, pugi::encoding_utf32_le, false},  // U+1F600
+        {"\x00\xD8\x00\x00"s, pugi::encoding_utf32_le, true},
+        {"\x00\x00\x11\x00"s, pugi::encoding_utf32_le, true},  // beyond U+10FFFF
+        {"\x00\x10\xFF\xFF"s, pugi::encoding_utf32_be, false},
+        {"\xED\xA0\x80"s, pugi::encoding_utf8, false},  // 8-bit bytes go through as they are
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(losesUnitsInUtf8(c.bytes, c.encoding), c.loses) << c.bytes;
+    }
+}
+
+}  // namespace
