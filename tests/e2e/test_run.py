@@ -329,6 +329,21 @@ class UnreadableInput(ToolTestCase):
         padded = self.run_tool(stock=products(b"A1") + b"\0" * 64, symbols=b"A1\n")
         self.assertRun(padded, [removing(0), END])
         self.assertEqual(padded.stock, saved(b"A1"))
+        # Text outside the document element is dropped unread, references and all.
+        doctype = b"<!DOCTYPE products []>"
+        # name: (stock file, stock file after the run)
+        stray = {
+            "NulReferenceAfterTheProducts": (products(b"A1", b"B2") + b"stray &#0; text",
+                                             saved(b"A1")),
+            "EntityAfterTheProductsUnderADoctype": (
+                doctype + products(b"A1", b"B2") + b"&eacute;",
+                DECLARATION + doctype + b"\n" + saved(b"A1")[len(DECLARATION):]),
+        }
+        for name, (stock, after) in stray.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, after)
 
     def test_stock_file_that_is_a_folder(self):
         os.mkdir(self.path(STOCK_NAME))
