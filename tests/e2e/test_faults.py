@@ -180,6 +180,40 @@ class FailingSteps(ToolTestCase):
                 self.assertIn("read", steps)
                 self.assertEqual([s for s in steps if s.startswith(("open-", "create-mode"))], [])
 
+    def test_memory_running_out_during_the_rewrite(self):
+        # Allocations fail from the N-th one after the read before the rewrite has
+        # begun, for N = 0, 1, 2, ... until the run goes through.
+        with open(harness.HOST.exe, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer's allocator comes before the preloaded one")
+        # name: the lines before "END"
+        outcomes = {"SecondLoad": [removing(1), READ_FAILED],
+                    "Rewrite": [removing(1), WRITE_FAILED], "Done": [removing(1)]}
+        for form, failure in (("unnamed", ""), ("named", NAMED)):
+            self.check_memory_running_out(form, failure, outcomes)
+
+    def check_memory_running_out(self, form, failure, outcomes):
+        seen = []
+        for allowed in range(100000):
+            self.prepare(False)
+            result = self.run_tool(env={
+                "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": failure,
+                "STOCK_TRIM_FAIL_PATH": STOCK_NAME, "STOCK_TRIM_FAIL_MEMORY": "2:%d" % allowed})
+            with self.subTest(form=form, allowed=allowed):
+                outcome = [name for name, lines in outcomes.items()
+                           if result.stdout == b"".join(line + b"\n" for line in lines + [END])
+                           + harness.HOST.pause_prompt]
+                self.assertEqual(len(outcome), 1, result.stdout)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stock, saved(b"A1") if outcome == ["Done"] else STOCK)
+                self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+            outcome = outcome[0] if len(outcome) == 1 else "Unexpected"
+            if not seen or seen[-1] != outcome:
+                seen.append(outcome)
+            if outcome in ("Done", "Unexpected"):
+                break
+        self.assertEqual(seen, ["SecondLoad", "Rewrite", "Done"], form)
+
     def test_killed_while_writing_leaves_nothing(self):
         # The unnamed file has no name until the writing is over and flushed.
         for step in ("write", "flush", "fsync"):
