@@ -152,6 +152,21 @@ class FailingSteps(ToolTestCase):
                     expected.insert(expected.index("close"), "link")
                 self.assertEqual(order, expected)
 
+    def test_read_cut_short_after_the_products(self):
+        # The read before the rewrite gets the first half of the file: all of the
+        # products and nothing of a second top-level element. That half parses; only
+        # the read's own failure tells that the rewrite would lose the rest.
+        half = products(b"A1", b"B2")
+        second = b"<prices>" + b"9" * (len(half) - len(b"<prices></prices>")) + b"</prices>"
+        stock = half + second
+        self.assertEqual(len(half), len(second))
+        self.prepare(False)
+        self.put(STOCK_NAME, stock)
+        result = self.run_failing("read:EIO:1", STOCK_NAME)
+        self.assertEqual(self.steps().count("read"), 2)
+        self.assertRun(result, [removing(1), READ_FAILED, END])
+        self.assertUnchanged(result, stock)
+
     def test_new_file_that_cannot_fit_is_never_begun(self):
         # A kept product nested 20,000 levels deep makes 400 MB of tabs.
         depth = 20000

@@ -161,6 +161,14 @@ CHARACTER_SETS = {
         LATIN1_STOCK, b"\xc3\xa91\n", 1,
         DECLARATION + b"<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>\xc3\xa91</symbol>\n"
         b"\t\t</p>\n\t</product_list>\n</products>\n"),
+    # The library converts the file from Latin-1 and drops the inner declaration,
+    # which names another set, as a processing instruction.
+    "Latin1WithAnInnerWindows1250Declaration": (
+        LATIN1_STOCK.replace(b"<product_list>",
+                             b"<?xml version='1.0' encoding='windows-1250'?><product_list>"),
+        b"\xc3\xa91\n", 1,
+        DECLARATION + b"<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>\xc3\xa91</symbol>\n"
+        b"\t\t</p>\n\t</product_list>\n</products>\n"),
     "OtherEightBitKeepsBytesAndDeclaration": (
         CP1250_STOCK, b"\xb9\n", 1,
         b'<?xml version="1.0" encoding="windows-1250"?>\n<products>\n\t<product_list>\n'
@@ -481,17 +489,20 @@ class AtomicReplace(ToolTestCase):
                 self.assertKept(result, stock)
 
     def test_keeps_permission_bits_and_owner(self):
-        self.put(STOCK_NAME, products(b"A1", b"B2"))
-        os.chmod(self.path(STOCK_NAME), 0o640)
-        if os.geteuid() == 0:
-            os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
-        result = self.run_tool(symbols=b"A1\n")
-        self.assertRun(result, [removing(1), END])
-        self.assertEqual(result.stock, saved(b"A1"))
-        info = os.stat(self.path(STOCK_NAME))
-        self.assertEqual(stat.S_IMODE(info.st_mode), 0o640)
-        if os.geteuid() == 0:
-            self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
+        # mode: the stock file's permission bits; 2664 has the setgid bit
+        for mode in (0o640, 0o2664):
+            with self.subTest(mode="%o" % mode):
+                self.put(STOCK_NAME, products(b"A1", b"B2"))
+                if os.geteuid() == 0:
+                    os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
+                os.chmod(self.path(STOCK_NAME), mode)
+                result = self.run_tool(symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"A1"))
+                info = os.stat(self.path(STOCK_NAME))
+                self.assertEqual(stat.S_IMODE(info.st_mode), mode)
+                if os.geteuid() == 0:
+                    self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
 
     def test_group_kept_when_another_member_of_it_rewrites(self):
         if os.geteuid() != 0:
