@@ -1,3 +1,5 @@
+// The save that each floor program of the benchmarks defines.
+
 #pragma once
 
 #include <pugixml.hpp>

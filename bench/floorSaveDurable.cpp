@@ -1,10 +1,15 @@
 // The durable floor's save, the least that a run which cannot lose the stock file
 // must do: write a new file beside it, flush that to the disk, rename it over the
-// stock file and make the rename durable. It uses the tool's own flush, rename and
-// folder sync, and none of its other checks.
+// stock file and make the rename durable. It uses the tool's own flush, and none of
+// its other checks; the rename and the folder sync are the POSIX calls that the
+// tool's replace makes.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "atomicFilePlatform.h"
 #include "floor.h"
@@ -12,12 +17,20 @@
 
 namespace {
 
-const char newFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml.new";
+const std::string newFilePath = std::string(stockFilePath) + ".new";
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
 
 }  // namespace
 
 bool saveStockFile(const pugi::xml_document& doc) {
-    std::FILE* out = std::fopen(newFilePath, "wb");
+    std::FILE* out = std::fopen(newFilePath.c_str(), "wb");
     if (out == nullptr) {
         return false;
     }
@@ -25,7 +38,7 @@ bool saveStockFile(const pugi::xml_document& doc) {
     doc.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
     const bool written = std::ferror(out) == 0 && flushToDisk(out);
     const bool closed = std::fclose(out) == 0;
-    if (!written || !closed || !renameOver(newFilePath, stockFilePath)) {
+    if (!written || !closed || std::rename(newFilePath.c_str(), stockFilePath) != 0) {
         return false;
     }
     syncFolder(std::filesystem::path(stockFilePath).parent_path());

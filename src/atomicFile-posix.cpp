@@ -133,6 +133,22 @@ int linkUnnamed(int fd, const fs::path& name) {
     return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
 }
 
+// Renames `from` over the existing file `to` in one step.
+bool renameOver(const fs::path& from, const fs::path& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Makes the rename itself durable. A failure here is not reported: the rename is
+// done and the file holds the new content, whole; at worst a power loss brings back
+// the old file, also whole.
+void syncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 // Closes the written file and renames `temporary` over `target` in `folder`; on
 // failure removes `temporary`, so that the old file stays with nothing beside it.
 // Nothing here allocates: memory that runs out after the rename would report a
@@ -216,21 +232,6 @@ bool replaceThroughNamedFile(const fs::path& target, const FileRules& rules,
 
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-}
-
-bool renameOver(const fs::path& from, const fs::path& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// Makes the rename itself durable. A failure here is not reported: the rename is
-// done and the file holds the new content, whole; at worst a power loss brings back
-// the old file, also whole.
-void syncFolder(const fs::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 bool replaceFileAtomically(const std::string& path,

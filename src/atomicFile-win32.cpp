@@ -236,20 +236,13 @@ bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
 }
 
-// The C runtime's rename refuses to replace an existing file; MoveFileExW does not.
-bool renameOver(const fs::path& from, const fs::path& to) {
-    return retryWhileHeld([&] {
-        return MoveFileExW(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
-}
-
-void syncFolder(const fs::path& /*folder*/) {}
-
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
     fs::path target;
-    if (!resolveFinalPath(path, temporarySuffixLength, target) || !userMayWrite(target)) {
+    const auto nameBeside = [](const std::wstring& plain) {
+        return temporaryNameBeside(plain).wstring();
+    };
+    if (!resolveFinalPath(path, nameBeside, target) || !userMayWrite(target)) {
         return false;
     }
     TemporaryFile temporary;

@@ -1,3 +1,5 @@
+// The platform-neutral steps of the safe replace: the temporary name, the write and flush.
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -5,16 +7,20 @@
 #include <string>
 
 #include "atomicFilePlatform.h"
+#include "fixedNames.h"
 
 namespace fs = std::filesystem;
+
+// Four random bits a digit.
+static_assert(STOCK_TRIM_TEMPORARY_DIGITS <= 16, "more digits than one random number holds");
 
 fs::path temporaryNameBeside(const fs::path& target) {
     static std::random_device seed;
     static std::mt19937_64 random(seed());
     const char* const digits = "0123456789abcdef";
-    std::string suffix = ".tmp-";
+    std::string suffix = STOCK_TRIM_TEMPORARY_MARKER;
     std::uint64_t bits = random();
-    for (int i = 0; i < 12; ++i, bits >>= 4) {
+    for (int i = 0; i < STOCK_TRIM_TEMPORARY_DIGITS; ++i, bits >>= 4) {
         suffix += digits[bits & 0xF];
     }
     fs::path name = target;

@@ -1,3 +1,5 @@
+// The safe replace of a file: its old content or its new one, whatever happens.
+
 #pragma once
 
 #include <cstdio>

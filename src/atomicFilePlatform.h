@@ -1,22 +1,20 @@
+// The steps of the safe replace that both platforms share.
+
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
 // Pieces of the safe replace that the platforms share. Each platform file
 // (atomicFile-posix.cpp, atomicFile-win32.cpp) defines replaceFileAtomically its own
-// way from them; the benchmarks' durable floor borrows the flush, rename and folder
-// sync.
+// way from them; the benchmarks' durable floor borrows the flush.
 
 // A name for a new file in the same folder as `target`, so that the final rename
 // stays on one file system; the random part makes a clash with a file left by a
-// killed run unlikely. The creation must still refuse a name that is taken.
+// killed run unlikely. The creation must still refuse a name that is taken. The
+// name's shape is defined in fixedNames.h.
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
-
-// The number of characters that temporaryNameBeside appends: ".tmp-" and 12 digits.
-constexpr std::size_t temporarySuffixLength = 17;
 
 // Tries `create` with new names beside `target` while the one it got is taken
 // (errno EEXIST); returns its last result, with `name` the name it was given.
@@ -32,9 +30,3 @@ bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& wri
 
 // Flushes the stream's buffer and then the file's content to the disk.
 bool flushToDisk(std::FILE* stream);
-
-// Renames `from` over the existing file `to` in one step.
-bool renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Makes a rename inside `folder` durable, where the platform needs that done apart.
-void syncFolder(const std::filesystem::path& folder);

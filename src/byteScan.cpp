@@ -1,3 +1,5 @@
+// The pass over a stock file's bytes, following the XML library's parsing rules.
+
 #include "byteScan.h"
 
 #include <array>
@@ -108,24 +110,37 @@ public:
     bool runQuickly(ByteScan& found);
 
 private:
+    // Where the first NUL unit stands; the number of units when there is none.
     std::size_t firstNul() const;
+    // The next "<" or "&" of text at or after `from`.
     std::size_t nextInText(std::size_t from);
+    // Past the bytes from `from` on that `stops` does not hold.
     std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
     std::size_t find(std::size_t from, std::string_view text) const;
+    // Past the next `terminator` at or after `from`.
     std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
+    // Past the reference whose "&" is at `at`, noting what it refers to.
     std::size_t reference(std::size_t at);
+    // Notes a character reference to `value`.
     void characterReference(std::uint32_t value);
+    // Past the markup whose "<" is at `at`.
     std::size_t markup(std::size_t at);
+    // Past the start or end tag whose "<" stands just before `at`, counting the
+    // elements that it opens and closes.
     std::size_t elementTag(std::size_t at);
+    // Past the start or end tag whose "<" stands just before `at`.
     std::size_t tag(std::size_t at);
     std::size_t nextInTag(std::size_t at, std::uint32_t quote) const;
+    // Past the document type declaration at `at`, noting where it stands.
     std::size_t doctype(std::size_t at);
     std::size_t doctypePrimitive(std::size_t at) const;
     std::size_t ignoreSection(std::size_t at) const;
+    // Whether anything but NULs and whitespace follows the first NUL, up to `total`.
     void checkAfterNul(std::size_t total);
 
     Units units_;
+    // What the scan found so far.
     ByteScan found_;
     // The elements open where the scan stands. Text outside every element is
     // dropped by the library unread, references and all, so it is not looked at.

@@ -1,3 +1,5 @@
+// What one pass over a stock file's bytes finds that a rewrite must know about.
+
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Character set conversion through glibc's iconv.
+
 #include <iconv.h>
 #include <cerrno>
 #include <map>

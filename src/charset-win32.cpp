@@ -1,3 +1,5 @@
+// Character set conversion through the Windows code page API.
+
 #include <windows.h>
 
 #include <string>

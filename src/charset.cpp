@@ -1,3 +1,5 @@
+// The table of 8-bit character sets by name, and looking one up by name or code page.
+
 #include "charset.h"
 
 #include <cstddef>
@@ -11,7 +13,8 @@ struct CharsetName {
 };
 
 // The names a declaration may give each character set: the registered name and
-// its usual aliases. Code pages that Windows lacks (ISO-8859-10, -11, -14, -16)
+// its usual aliases, each in lower case (charsetNamed lowers only the name it is
+// given). Code pages that Windows lacks (ISO-8859-10, -11, -14, -16)
 // are given all the same; there the conversion fails and a line simply has no
 // other form.
 constexpr CharsetName charsetNames[] = {
@@ -111,6 +114,18 @@ constexpr CharsetName charsetNames[] = {
     {"us-ascii", {20127, "ASCII"}},
     {"ascii", {20127, "ASCII"}},
 };
+
+constexpr bool namesAreLowerCase() {
+    for (const CharsetName& entry : charsetNames) {
+        for (const char c : entry.name) {
+            if (c >= 'A' && c <= 'Z') {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(namesAreLowerCase(), "a name in the charset table is not in lower case");
 
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -1,3 +1,5 @@
+// The 8-bit character sets a stock file can be declared in, and conversion to and from UTF-8.
+
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The width, byte order and detection of a file's code units.
+
 #include "codeUnits.h"
 
 #include <algorithm>

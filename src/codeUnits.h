@@ -1,3 +1,5 @@
+// The code units of a file in UTF-8, UTF-16 or UTF-32, as the XML library reads them.
+
 #pragma once
 
 #include <cstddef>

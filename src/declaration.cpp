@@ -1,3 +1,5 @@
+// Finding and parsing the XML declaration of a stock file.
+
 #include "declaration.h"
 
 #include <sstream>

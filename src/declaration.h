@@ -1,3 +1,5 @@
+// The XML declaration of a stock file: which one a rewrite keeps, and which it would lose.
+
 #pragma once
 
 #include <pugixml.hpp>

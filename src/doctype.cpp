@@ -1,3 +1,5 @@
+// Taking the document type declaration from the file's bytes and converting it to UTF-8.
+
 #include "doctype.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The document type declaration of a stock file, taken out and written back.
+
 #pragma once
 
 #include <pugixml.hpp>

@@ -1,3 +1,5 @@
+// The allocator that keeps large blocks of a released document for the next one.
+
 #include "documentMemory.h"
 
 #include <cstddef>
@@ -11,8 +13,8 @@
 // A run loads the stock file twice, and the second document needs the same memory
 // as the first one, which is released just before: the file's bytes in one block
 // and the nodes in pages of one size. Memory given back to the system has to be
-// faulted in and cleared again page by page by the second load (at 200,000
-// products about 16,000 pages for the file's bytes and 54,000 for the nodes).
+// faulted in and cleared again page by page by the second load (bench/README.md
+// gives the counts).
 //
 // The C libraries give it back by their own rules. glibc maps a block as large as
 // the file's bytes apart and unmaps it when it is freed, and it trims the freed

@@ -1,3 +1,5 @@
+// The XML library's memory, kept from one document for the next.
+
 #pragma once
 
 // Has the XML library keep the memory of a released document for the documents

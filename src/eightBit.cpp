@@ -1,3 +1,5 @@
+// Escaping and unescaping the bytes 0x80-0xFF.
+
 #include "eightBit.h"
 
 std::size_t escapedSize(std::string_view bytes) {

@@ -1,3 +1,5 @@
+// The escape of a file's bytes 0x80-0xFF, so that an 8-bit file passes the XML library unchanged.
+
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Opening a file to read it, waiting for a program that holds it without sharing.
+
 #include <fcntl.h>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Opening the stock file to read it.
+
 #pragma once
 
 #include <cstdio>

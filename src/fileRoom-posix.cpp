@@ -1,3 +1,5 @@
+// The room for a new file from statvfs and the file-size limit.
+
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 

@@ -1,3 +1,4 @@
+// The room for a new file from the free space that Windows reports.
 #include <windows.h>
 
 #include <cstdint>
@@ -13,7 +14,8 @@ std::uintmax_t roomForFile(const char* path) {
     // there (fs::space of libstdc++ asks about the drive's root instead); there is no
     // file-size limit of the process.
     std::filesystem::path target;
-    if (!resolveFinalPath(path, 0, target)) {
+    if (!resolveFinalPath(
+            path, [](const std::wstring& plain) { return plain; }, target)) {
         target = std::filesystem::u8path(path);
     }
     std::wstring folder = target.parent_path().native();

@@ -1,3 +1,5 @@
+// How many bytes a new file beside a given one could hold.
+
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// IDList's storage: the copies of the symbols in one block of bytes.
+
 #include "idList.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// IDList, the list of symbols (IDs) that the run reads and selects.
+
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The hash set over an IDList's entries.
+
 #include "idSet.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// A set of an IDList's distinct entries, for membership tests.
+
 #pragma once
 
 #include <memory>

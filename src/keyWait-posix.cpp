@@ -1,3 +1,5 @@
+// The key wait on a terminal or other input.
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>

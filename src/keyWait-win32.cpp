@@ -1,3 +1,5 @@
+// The key wait through the command interpreter's "pause".
+
 #include <cstdlib>
 
 #include "keyWait.h"

@@ -1,3 +1,5 @@
+// The wait for a key press at the end of a run.
+
 #pragma once
 
 // Waits for the operator to press a key, so that a console window opened for the

@@ -1,3 +1,5 @@
+// A list line's forms in the stock file's character set and in UTF-8.
+
 #include "listForms.h"
 
 #include "utf8.h"

@@ -1,3 +1,5 @@
+// The other encodings in which a list line can name a stock symbol.
+
 #pragma once
 
 #include <optional>

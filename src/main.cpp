@@ -1,3 +1,5 @@
+// The entry point: one run, then the key wait.
+
 #include "documentMemory.h"
 #include "keyWait.h"
 #include "run.h"

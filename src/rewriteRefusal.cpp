@@ -1,3 +1,5 @@
+// The refusal of a rewrite that would change what the file says.
+
 #include "rewriteRefusal.h"
 
 #include "declaration.h"

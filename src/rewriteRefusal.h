@@ -1,3 +1,5 @@
+// The rule under which a stock file is not rewritten.
+
 #pragma once
 
 #include "stockLoad.h"

@@ -1,3 +1,5 @@
+// The bound and the exact count of the rewrite's tabs.
+
 #include "rewriteSize.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The size of the tab-indented rewrite, against the room for it.
+
 #pragma once
 
 #include <cstddef>

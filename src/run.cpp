@@ -1,3 +1,5 @@
+// One run's steps and messages.
+
 #include "run.h"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// The steps of one run, and the selection of the symbols to remove.
+
 #pragma once
 
 #include "idList.h"

@@ -1,3 +1,5 @@
+// Reading the whole stock file.
+
 #include "stockBytes.h"
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 #include <system_error>
 
 #include "fileRead.h"
-#include "stockFile.h"
+#include "fixedNames.h"
 
 LibraryBuffer allocateBuffer(std::size_t size) {
     // Never zero bytes: an allocator may return no memory for that.

@@ -1,3 +1,5 @@
+// The stock file's bytes, read whole into the XML library's memory.
+
 #pragma once
 
 #include <cstddef>

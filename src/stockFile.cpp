@@ -1,3 +1,5 @@
+// The stock file's two operations, the removal walk and the save.
+
 #include "stockFile.h"
 
 #include <cstddef>
@@ -17,8 +19,6 @@
 #include "stockFileWriter.h"
 #include "stockLoad.h"
 #include "whitespaceText.h"
-
-const char stockFilePath[] = "C:/Users/Administrator/Desktop/xml/stany_quelso.xml";
 
 namespace {
 

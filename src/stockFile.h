@@ -1,10 +1,12 @@
+// The two operations on the stock file: reading its symbols and removing products.
+
 #pragma once
 
+#include "fixedNames.h"
 #include "idList.h"
 #include "listForms.h"
 
-// Where the stock file lives. On Linux this is a relative path.
-extern const char stockFilePath[];
+// The stock file is at stockFilePath (fixedNames.h).
 
 // Appends the symbol of every child node of /products/product_list in the stock
 // file to `allIDs`, in document order. When the file cannot be loaded, writes

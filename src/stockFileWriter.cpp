@@ -1,3 +1,5 @@
+// The output writer and the tab-indented write of the document.
+
 #include "stockFileWriter.h"
 
 #include <cstdint>

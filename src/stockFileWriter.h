@@ -1,3 +1,5 @@
+// Writing the stock document out as the file's own bytes.
+
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The load of the stock file and the reading of a symbol.
+
 #include "stockLoad.h"
 
 #include <iostream>

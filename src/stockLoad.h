@@ -1,3 +1,5 @@
+// The stock file loaded as both operations load it, and a product's symbol.
+
 #pragma once
 
 #include <pugixml.hpp>

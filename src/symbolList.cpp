@@ -1,3 +1,5 @@
+// Reading and decoding the symbol list file.
+
 #include "symbolList.h"
 
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include <system_error>
 
 #include "utf8.h"
-
-const char symbolListPath[] = "C:/Users/Administrator/Desktop/xml/symbole.txt";
 
 namespace {
 

@@ -1,11 +1,13 @@
+// The list of symbols to keep: its file and its lines.
+
 #pragma once
 
 #include <string_view>
 
+#include "fixedNames.h"
 #include "idList.h"
 
-// Where the list of symbols to keep lives. On Linux this is a relative path.
-extern const char symbolListPath[];
+// The list of symbols to keep is at symbolListPath (fixedNames.h).
 
 // Appends one symbol per non-empty line of `bytes`, the content of a symbol list
 // file. A list that starts with a UTF-16 byte-order mark is decoded to UTF-8 first; a

@@ -1,3 +1,5 @@
+// The UTF-8 encoder and validity check.
+
 #include "utf8.h"
 
 namespace {

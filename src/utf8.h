@@ -1,3 +1,5 @@
+// UTF-8: encoding a character, and checking text.
+
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Turning whitespace-only text into CDATA sections.
+
 #include "whitespaceText.h"
 
 #include <string_view>

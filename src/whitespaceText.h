@@ -1,3 +1,5 @@
+// Keeping text made of whitespace only from being dropped by the next load.
+
 #pragma once
 
 #include <pugixml.hpp>

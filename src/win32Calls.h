@@ -1,3 +1,5 @@
+// The Win32 and C runtime calls of the read and the replace, direct or through a table.
+
 #pragma once
 
 // The Win32 and C runtime calls through which the stock file is read and replaced on

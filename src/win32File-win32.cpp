@@ -1,3 +1,5 @@
+// Waiting for a file that another program holds, and the final path of a file.
+
 #include "win32File.h"
 
 #include "win32Calls.h"
@@ -49,7 +51,8 @@ bool retryWhileHeld(const std::function<bool()>& step, const std::function<bool(
 
 // libstdc++'s fs::canonical does not follow links on Windows; the file system itself
 // names the file that a path ends at.
-bool resolveFinalPath(const std::string& path, std::size_t extraLength,
+bool resolveFinalPath(const std::string& path,
+                      const std::function<std::wstring(const std::wstring&)>& nameBeside,
                       std::filesystem::path& target) {
     const HANDLE file =
         WIN32_CALL(CreateFileW)(std::filesystem::u8path(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -76,6 +79,6 @@ bool resolveFinalPath(const std::string& path, std::size_t extraLength,
     }
     // The plain form where the temporary name beside it fits one too: the C runtime
     // and fs::path handle it best.
-    target = win32PathForm(name, extraLength);
+    target = win32PathForm(name, nameBeside);
     return true;
 }

@@ -1,3 +1,5 @@
+// Windows file steps that several steps share: waiting for a held file, its final path.
+
 #pragma once
 
 // Windows file steps that the stock file's read, the room check and the replace
@@ -21,7 +23,8 @@ bool retryWhileHeld(const std::function<bool()>& step,
                     const std::function<bool(DWORD)>& held = isHeldError);
 
 // The file that `path` ends at, links and mapped drives resolved, in the plain form
-// while a temporary name beside it (`extraLength` characters more) stays within
-// MAX_PATH; false when Windows cannot name it.
-bool resolveFinalPath(const std::string& path, std::size_t extraLength,
+// while it and the name that `nameBeside` makes from it stay within MAX_PATH (see
+// win32PathForm); false when Windows cannot name it.
+bool resolveFinalPath(const std::string& path,
+                      const std::function<std::wstring(const std::wstring&)>& nameBeside,
                       std::filesystem::path& target);

@@ -1,4 +1,8 @@
+// Choosing between the plain and the long form of a Windows path.
+
 #include "win32Path.h"
+
+#include <cstddef>
 
 namespace {
 
@@ -11,7 +15,8 @@ bool isDriveLetter(wchar_t c) {
 
 }  // namespace
 
-std::wstring win32PathForm(const std::wstring& finalPath, std::size_t extraLength) {
+std::wstring win32PathForm(const std::wstring& finalPath,
+                           const std::function<std::wstring(const std::wstring&)>& nameBeside) {
     const std::wstring prefix = L"\\\\?\\";
     const std::wstring network = prefix + L"UNC\\";
     std::wstring plain;
@@ -24,5 +29,5 @@ std::wstring win32PathForm(const std::wstring& finalPath, std::size_t extraLengt
     } else {
         return finalPath;
     }
-    return plain.size() + extraLength < maxPath ? plain : finalPath;
+    return plain.size() < maxPath && nameBeside(plain).size() < maxPath ? plain : finalPath;
 }

@@ -1,3 +1,5 @@
+// Ignoring SIGXFSZ and SIGPIPE.
+
 #include <signal.h>
 
 #include "writeSignals.h"

@@ -1,3 +1,5 @@
+// Nothing to do: Windows has neither signal.
+
 #include "writeSignals.h"
 
 void ignoreWriteSignals() {}

@@ -1,3 +1,5 @@
+// Writes that would raise a signal fail as plain errors instead.
+
 #pragma once
 
 // Makes the writes that the system would answer with a signal fail like any other

@@ -1,12 +1,14 @@
 """Runs the built stock-trim executable on prepared input files.
 
-The tool reads and writes fixed paths under "C:/Users/Administrator/Desktop/xml".
-On Linux that is a relative path, so every run gets a scratch working directory
-holding a folder named "C:"; a host can place the folder elsewhere (under Wine it
-is the real drive C: of the Wine prefix).
+The tool reads and writes fixed paths under one folder, "C:/Users/...", which this
+file reads from src/fixedNames.h with the other names the tool uses on disk. On Linux
+that is a relative path, so every run gets a scratch working directory holding a
+folder named "C:"; a host can place the folder elsewhere (under Wine it is the real
+drive C: of the Wine prefix).
 """
 
 import argparse
+import ast
 import os
 import re
 import shutil
@@ -16,10 +18,32 @@ import tempfile
 import unittest
 from dataclasses import dataclass, field
 
-XML_FOLDER = "C:/Users/Administrator/Desktop/xml"
-STOCK_NAME = "stany_quelso.xml"
-LIST_NAME = "symbole.txt"
-LIST_MESSAGE = b"Cannot open the File : C:/Users/Administrator/Desktop/xml/symbole.txt\n"
+
+
+def _fixed_names():
+    """The #define lines of src/fixedNames.h, where the tool's own names are written."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                          "fixedNames.h")
+    with open(header, encoding="utf-8") as f:
+        return {name: ast.literal_eval(value) for name, value in
+                re.findall(r"^#define STOCK_TRIM_(\w+) (.+)$", f.read(), re.M)}
+
+
+_NAMES = _fixed_names()
+XML_FOLDER = _NAMES["FOLDER"]
+STOCK_NAME = _NAMES["STOCK_NAME"]
+LIST_NAME = _NAMES["LIST_NAME"]
+LIST_MESSAGE = ("Cannot open the File : %s/%s\n" % (XML_FOLDER, LIST_NAME)).encode()
+# The name of a temporary file beside the stock file, and a wildcard for one.
+TEMPORARY_PREFIX = STOCK_NAME + _NAMES["TEMPORARY_MARKER"]
+TEMPORARY_PATTERN = TEMPORARY_PREFIX + "*"
+
+
+def is_temporary_name(name):
+    """Whether `name` has the shape of a temporary file made beside the stock file."""
+    digits = name[len(TEMPORARY_PREFIX):]
+    return (name.startswith(TEMPORARY_PREFIX) and len(digits) == _NAMES["TEMPORARY_DIGITS"]
+            and all(c in "0123456789abcdef" for c in digits))
 
 
 class LinuxHost:

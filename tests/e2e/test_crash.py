@@ -18,7 +18,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
+from harness import (LIST_NAME, STOCK_NAME, ToolTestCase,  # noqa: E402
+                     is_temporary_name)
 
 KILLS = 45
 
@@ -97,7 +98,7 @@ class CrashSafety(ToolTestCase):
             outcomes["old" if found == old_digest else "new"] += 1
             for entry in os.listdir(self.folder):
                 if entry not in (STOCK_NAME, LIST_NAME):
-                    self.assertTrue(entry.startswith(STOCK_NAME + ".tmp-"), entry)
+                    self.assertTrue(is_temporary_name(entry), entry)
                     os.remove(self.path(entry))
         print("\n%d kills (%d before the end of the work, which takes %.2f s): %s"
               % (KILLS, killed_while_working, duration, outcomes), file=sys.stderr)

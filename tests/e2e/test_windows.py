@@ -22,7 +22,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
+from harness import (LIST_NAME, STOCK_NAME, TEMPORARY_PATTERN, ToolTestCase,  # noqa: E402
+                     is_temporary_name)
 from test_crash import large_stock  # noqa: E402
 from test_run import (END, NOBODY, READ_FAILED, WRITE_FAILED, as_user,  # noqa: E402
                       file_size_limit, products, removing, saved)
@@ -178,7 +179,7 @@ class HeldByAnotherProgram(WindowsTestCase):
             with self.subTest(name):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
-                pattern = [windows_path(STOCK_NAME + ".tmp-*")] if from_temporary else []
+                pattern = [windows_path(TEMPORARY_PATTERN)] if from_temporary else []
                 holder = subprocess.Popen(
                     [harness.HOST.wine, helper("holdOpen"), windows_path(STOCK_NAME), str(hold),
                      *pattern], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
@@ -254,7 +255,7 @@ class TemporaryFileHeldUntilRenamed(WindowsTestCase):
                 self.put(LIST_NAME, listed)
                 scanner = subprocess.Popen(
                     [harness.HOST.wine, helper("scanTemporary"),
-                     windows_path(STOCK_NAME + ".tmp-*"), str(hold)],
+                     windows_path(TEMPORARY_PATTERN), str(hold)],
                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(scanner.stdout.readline(), b"watching\r\n")
@@ -357,7 +358,7 @@ class KilledDuringTheWrite(WindowsTestCase):
         first."""
         while tool.poll() is None:
             for entry in os.listdir(self.folder):
-                if entry.startswith(STOCK_NAME + ".tmp-"):
+                if is_temporary_name(entry):
                     try:
                         if os.path.getsize(self.path(entry)) > 0:
                             return True

@@ -45,6 +45,7 @@
 #include "byteScan.h"
 #include "charset.h"
 #include "declaration.h"
+#include "fixedNames.h"
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -412,7 +413,8 @@ std::vector<std::string> entityReferencesAt(std::string_view bytes,
 void checkNoTemporaryFile(const fs::path& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        check(name == "stany_quelso.xml" || name == "symbole.txt", "temporary file left behind");
+        check(name == STOCK_TRIM_STOCK_NAME || name == STOCK_TRIM_LIST_NAME,
+              "temporary file left behind");
     }
 }
 
@@ -435,10 +437,10 @@ std::optional<std::string> checkRun(std::string_view stock,
                                     const std::optional<std::string>& list) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    const fs::path stockPath = folder / "stany_quelso.xml";
+    const fs::path stockPath = folder / STOCK_TRIM_STOCK_NAME;
     writeFile(stockPath, stock);
     if (list) {
-        writeFile(folder / "symbole.txt", *list);
+        writeFile(folder / STOCK_TRIM_LIST_NAME, *list);
     }
 
     const bool listRead = runToolInScratch();
@@ -495,7 +497,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     }
     scratch = work;
-    folder = scratch / "C:/Users/Administrator/Desktop/xml";
+    folder = scratch / STOCK_TRIM_FOLDER;
     fs::create_directories(folder);
     static std::ofstream discard;
     std::cout.rdbuf(discard.rdbuf());
