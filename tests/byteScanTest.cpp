@@ -3,6 +3,7 @@
 #include <string>
 
 #include "byteScan.h"
+#include "caseName.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NulCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
                       NulCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
                       NulCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
-    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
     const std::string reference =
@@ -92,9 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WhitespaceCase{"WrapsRoundToSpace", "<a>&#4294967328;</a>", true},
                       WhitespaceCase{"NoSemicolon", "<a>&#32 </a>", false},
                       WhitespaceCase{"UpperCaseX", "<a>&#X20;</a>", false}),
-    [](const ::testing::TestParamInfo<WhitespaceCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
     EXPECT_TRUE(scanStockBytes("<\0a\0>\0&\0#\0"
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not a comment: the library reads a value that holds markup as text.
                       SkipCase{"MarkupInAnAttributeValue", "<a b='<!--' c=\"&#32;\" d='-->'/>",
                                true}),
-    [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Skipped, UnitsOfUtf16) {
     std::string bytes;
@@ -181,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true},
                       EntityCase{"OutsideTheDocumentElement", "<!DOCTYPE a []><a>x</a>&eacute;",
                                  false}),
-    [](const ::testing::TestParamInfo<EntityCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Doctype, IsFoundWithItsEnd) {
     const std::string head = "<!DOCTYPE a [<!ENTITY e '>'><!-- > -->]>";
@@ -242,6 +241,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"OtherInstruction", "<a><?pi x?></a>", 0, none, none, false, false, false},
         PlaceCase{"DeclarationInCdata", "<a><![CDATA[<?xml ?>]]></a>", 0, none, none, false, false,
                   false}),
-    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

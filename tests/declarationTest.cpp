@@ -3,6 +3,7 @@
 #include <string>
 
 #include "byteScan.h"
+#include "caseName.h"
 #include "declaration.h"
 
 namespace {
@@ -68,9 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"ReadAsLatin1OnceWrittenAgain",
                         "<?xml version=\"1.0\" encoding=\"lat&#105;n1\"?><p/>", nullptr},
         DeclarationCase{"Malformed", "<?xml version=1.0 encoding=windows-1250?><p/>", nullptr}),
-    [](const ::testing::TestParamInfo<DeclarationCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 struct LostCase {
     const char* name;
@@ -104,6 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
         LostCase{"InsideAnElement", "<p><?xml version='1.0' encoding='ISO-8859-2'?></p>", true},
         LostCase{"InsideAComment", "<p><!-- <?xml version='1.0' encoding='x'?> --></p>", false},
         LostCase{"OtherTarget", "<p/><?xml-stylesheet encoding='ISO-8859-2'?>", false}),
-    [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "caseName.h"
 #include "charset.h"
 #include "listForms.h"
 #include "run.h"
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A3 is "£" in Latin-1 and "Ł" in windows-1250.
         FormsCase{"Latin1StockBothSources", "\xA3", latin1Stock, cp1250, {"\xC2\xA3", "\xC5\x81"}},
         FormsCase{"Latin1StockNoAnsi", "\xA3", latin1Stock, std::nullopt, {"\xC2\xA3"}}),
-    [](const ::testing::TestParamInfo<FormsCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
     const StockEncoding kept =

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "caseName.h"
 #include "idList.h"
 #include "run.h"
 
@@ -35,9 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
             "CaseAndSpacesMatter", {"A1", "A1", "A1"}, {"a1", " A1", "A1 "}, {"A1", "A1", "A1"}},
         SelectionCase{"EmptySymbolSelected", {"", "A1"}, {"A1"}, {""}},
         SelectionCase{"PrefixIsNotEqual", {"A", "AB"}, {"AB"}, {"A"}}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 TEST(Selection, AppendsAfterWhatIsThere) {
     IDList unneededIDs{"X"};

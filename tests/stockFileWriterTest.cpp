@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "caseName.h"
 #include "eightBit.h"
 #include "rewriteSize.h"
 #include "stockFileWriter.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "<p>&#2097152;&#4194369;</p>\n"},
                       OutputCase{"ReferenceInCdataStaysAsWritten", "<p><![CDATA[&#233;\xEA]]></p>",
                                  true, "<p><![CDATA[&#233;\xEA]]></p>\n"}),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Output, ReferencesReadBackToTheSameBytes) {
     const std::string stock =

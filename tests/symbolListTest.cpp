@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "caseName.h"
 #include "symbolList.h"
 
 namespace {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1\0"s,
                   {"A1"}},
         LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}),
-    [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct RefusedCase {
     const char* name;
@@ -103,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Undecodable, SymbolListRefused,
                                                        "\xFF\xFE\x3D\xD8"
                                                        "A\0"s},
                                            RefusedCase{"LoneLowSurrogate", "\xFE\xFF\xDE\x00\0A"s}),
-                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST(SymbolListAppend, KeepsWhatTheListHeld) {
     IDList symbols{"X"};

@@ -11,13 +11,14 @@ import argparse
 import ast
 import os
 import re
+import resource
 import shutil
+import signal
 import sys
 import subprocess
 import tempfile
 import unittest
 from dataclasses import dataclass, field
-
 
 
 def _fixed_names():
@@ -44,6 +45,71 @@ def is_temporary_name(name):
     digits = name[len(TEMPORARY_PREFIX):]
     return (name.startswith(TEMPORARY_PREFIX) and len(digits) == _NAMES["TEMPORARY_DIGITS"]
             and all(c in "0123456789abcdef" for c in digits))
+
+
+# The tool's messages, and the stock files most tests start from.
+DECLARATION = b'<?xml version="1.0"?>\n'
+READ_FAILED = b"Cannot read xml file"
+WRITE_FAILED = b"Cannot write xml file"
+END = b"END"
+
+
+def removing(count):
+    return b"Object to remove: %d" % count
+
+
+def crlf(text):
+    return text.replace(b"\n", b"\r\n")
+
+
+def products(*symbols):
+    """A stock file in the usual layout, one product per symbol."""
+    items = b"".join(b"    <product><symbol>%s</symbol></product>\n" % s for s in symbols)
+    return b"<products>\n  <product_list>\n" + items + b"  </product_list>\n</products>\n"
+
+
+def saved(*symbols):
+    """What the tool writes for a products() file keeping these symbols."""
+    if not symbols:
+        return DECLARATION + b"<products>\n\t<product_list />\n</products>\n"
+    items = b"".join(b"\t\t<product>\n\t\t\t<symbol>%s</symbol>\n\t\t</product>\n" % s
+                     for s in symbols)
+    return DECLARATION + b"<products>\n\t<product_list>\n" + items + b"\t</product_list>\n</products>\n"
+
+
+# Numeric ids that need no entry in /etc/passwd or /etc/group.
+NOBODY = 65534
+ALICE, BOB, SHOP = 61001, 61002, 61010
+
+
+def as_user(uid, gid, groups=()):
+    """A preexec function (run as root) that runs the tool as `uid`, with primary group
+    `gid` and supplementary `groups` only."""
+    def apply():
+        os.setgroups(list(groups))
+        os.setgid(gid)
+        os.setuid(uid)
+    return apply
+
+
+def file_size_limit(limit, action=signal.SIG_DFL):
+    """A preexec function: the tool may write files of up to `limit` bytes, with SIGXFSZ
+    at `action`. At its default the signal ends a process that writes past the limit,
+    unless the process ignores it."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, action)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def check_lists_refused(case, stock, lists):
+    """Runs the tool of test `case` on `stock` with each of `lists` (name: symbol list):
+    each is refused as unreadable, and the stock file is left alone."""
+    for name, symbols in lists.items():
+        with case.subTest(name):
+            result = case.run_tool(stock=stock, symbols=symbols)
+            case.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+            case.assertUnchanged(result, stock)
 
 
 class LinuxHost:
@@ -130,6 +196,15 @@ class WineHost:
 
 
 HOST = None  # set by the test runner
+TEST_TIME_LIMIT = None  # seconds that one test may take, or None; set by the test runner
+
+
+class TestTimeLimit(AssertionError):
+    """A test ran past TEST_TIME_LIMIT."""
+
+
+def _time_limit_reached(signum, frame):
+    raise TestTimeLimit("the test ran past its time limit of %d s" % TEST_TIME_LIMIT)
 
 
 @dataclass
@@ -147,6 +222,12 @@ class ToolTestCase(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
+        if TEST_TIME_LIMIT:
+            # The limit fails the test where it stands; a program it was running is
+            # ended by the subprocess call it interrupts, or by the test's cleanup.
+            signal.signal(signal.SIGALRM, _time_limit_reached)
+            signal.alarm(TEST_TIME_LIMIT)
+            self.addCleanup(signal.alarm, 0)
         self.work, self.folder = HOST.prepare()
         self.addCleanup(HOST.clean, self.work, self.folder)
 
@@ -201,6 +282,19 @@ class ToolTestCase(unittest.TestCase):
         self.assertEqual(result.stock, before)
         self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
 
+    def assertReadRefused(self, result, count, before, at_rewrite=False):
+        """The run reported "Cannot read xml file", counted `count` products, and left
+        the stock file byte for byte `before` with nothing beside it. A file that cannot
+        be read is reported at both reads (`count` then counts what parsed before the
+        fault); with `at_rewrite`, a file read whole whose rewrite was refused, only
+        after the count."""
+        if at_rewrite:
+            lines = [removing(count), READ_FAILED]
+        else:
+            lines = [READ_FAILED, removing(count), READ_FAILED]
+        self.assertRun(result, lines + [END])
+        self.assertUnchanged(result, before)
+
     def assertRun(self, result, stdout_lines, stderr=b""):
         """Exit status 0, these standard output lines then the key prompt, and `stderr`."""
         expected = b"".join(line + b"\n" for line in stdout_lines) + HOST.pause_prompt
@@ -219,11 +313,15 @@ def make_host(name, exe):
 
 
 def main():
-    """Runs the tests of the calling module: main.py --exe PATH [--host NAME] [unittest args]."""
-    global HOST
+    """Runs the tests of the calling module:
+    main.py --exe PATH [--host NAME] [--test-time-limit SECONDS] [unittest args]."""
+    global HOST, TEST_TIME_LIMIT
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True, help="the stock-trim executable")
     parser.add_argument("--host", default="linux", help="linux (default) or wine")
+    parser.add_argument("--test-time-limit", type=int, default=None,
+                        help="fail a test that runs longer than this many seconds")
     args, rest = parser.parse_known_args()
     HOST = make_host(args.host, args.exe)
+    TEST_TIME_LIMIT = args.test_time_limit
     unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)

@@ -292,9 +292,7 @@ class Declared(ToolTestCase):
         for name, (stock_file, symbols, count) in REFUSED.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock_file, symbols=symbols)
-                self.assertRun(result, [b"Object to remove: %d" % count,
-                                        b"Cannot read xml file", b"END"])
-                self.assertUnchanged(result, stock_file)
+                self.assertReadRefused(result, count, stock_file, at_rewrite=True)
 
     def test_declaration_after_stray_bytes_is_kept(self):
         body = stock(CP1250, product(b"\xbf1", b"<name>\xaf\xf3\xb3ta \xb3y\xbfka</name>"),
@@ -313,9 +311,7 @@ class Declared(ToolTestCase):
         for name, mark in {"LittleEndian": b"\xff\xfe", "BigEndian": b"\xfe\xff"}.items():
             with self.subTest(name):
                 result = self.run_tool(stock=mark + body, symbols=b"X\n")
-                self.assertRun(result, [b"Cannot read xml file", b"Object to remove: 0",
-                                        b"Cannot read xml file", b"END"])
-                self.assertUnchanged(result, mark + body)
+                self.assertReadRefused(result, 0, mark + body)
 
     def test_predefined_entities_without_doctype(self):
         result = self.run_twice(stock(b"<?xml version='1.0'?>", product(

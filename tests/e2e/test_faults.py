@@ -17,9 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import (END, READ_FAILED, WRITE_FAILED, file_size_limit, products,  # noqa: E402
-                      removing, saved)
+from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, WRITE_FAILED,  # noqa: E402
+                     ToolTestCase, file_size_limit, products, removing, saved)
 
 PRELOAD = None  # set from the command line
 ACL = "system.posix_acl_access"

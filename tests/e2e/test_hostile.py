@@ -15,9 +15,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_MESSAGE, LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import (END, READ_FAILED, WRITE_FAILED, check_lists_refused,  # noqa: E402
-                      file_size_limit, products, removing, saved)
+from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
+                     WRITE_FAILED, ToolTestCase, check_lists_refused, file_size_limit,
+                     products, removing, saved)
 
 CHUNK = 1 << 20
 
@@ -78,8 +78,7 @@ class HostileInput(ToolTestCase):
         for name, (stock, count) in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=b"C3\n")
-                self.assertRun(result, [READ_FAILED, removing(count), READ_FAILED, END])
-                self.assertUnchanged(result, stock)
+                self.assertReadRefused(result, count, stock)
 
     def test_utf16_without_byte_order_mark(self):
         for codec in ("utf-16-le", "utf-16-be"):

@@ -25,7 +25,7 @@ from test_windows import helper, run_windows  # noqa: E402
 ARGS = None  # set by main()
 
 MESSAGES = [b"Object to remove: ", b"END", b"Cannot read xml file", b"Cannot write xml file",
-            b"Cannot open the File : C:/Users/Administrator/Desktop/xml/symbole.txt"]
+            harness.LIST_MESSAGE.rstrip(b"\n")]
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  # Windows 8
@@ -71,7 +71,7 @@ class Package(unittest.TestCase):
         self.assertTrue(readme.endswith(b"\r\n"))
         self.assertNotRegex(readme.replace(b"\r\n", b""), rb"[\r\n]", "a line end that is not CR LF")
         self.assertIn(b"stock-trim " + project_version().encode(), readme)
-        self.assertIn(b"C:\\Users\\Administrator\\Desktop\\xml\\", readme)
+        self.assertIn(harness.XML_FOLDER.replace("/", "\\").encode() + b"\\", readme)
         for message in MESSAGES:
             self.assertIn(b"\r\n" + message, readme)
 

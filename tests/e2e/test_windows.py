@@ -22,11 +22,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (LIST_NAME, STOCK_NAME, TEMPORARY_PATTERN, ToolTestCase,  # noqa: E402
-                     is_temporary_name)
+from harness import (END, LIST_NAME, NOBODY, READ_FAILED, STOCK_NAME,  # noqa: E402
+                     TEMPORARY_PATTERN, WRITE_FAILED, ToolTestCase, as_user, file_size_limit,
+                     is_temporary_name, products, removing, saved)
 from test_crash import large_stock  # noqa: E402
-from test_run import (END, NOBODY, READ_FAILED, WRITE_FAILED, as_user,  # noqa: E402
-                      file_size_limit, products, removing, saved)
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
 _helpers = {}
@@ -348,15 +347,16 @@ class KilledDuringTheWrite(WindowsTestCase):
     def wait_for_temporary(self, tool):
         """Waits until the temporary file exists; False if the tool ended first."""
         while tool.poll() is None:
-            if any(entry.startswith(STOCK_NAME + ".tmp-") for entry in os.listdir(self.folder)):
+            if any(is_temporary_name(entry) for entry in os.listdir(self.folder)):
                 return True
             time.sleep(0.001)
         return False
 
     def wait_for_temporary_content(self, tool):
         """Waits until the temporary file holds some content; False if the tool ended
-        first."""
-        while tool.poll() is None:
+        first, or went on for a minute without writing any."""
+        deadline = time.monotonic() + 60
+        while tool.poll() is None and time.monotonic() < deadline:
             for entry in os.listdir(self.folder):
                 if is_temporary_name(entry):
                     try:
@@ -545,4 +545,7 @@ class WindowsSymbolList(ToolTestCase):
 
 
 if __name__ == "__main__":
+    if "--host" not in sys.argv:
+        print("Natively only the symbol list forms run; the other tests need the Windows "
+              "executable under Wine (scripts/test-windows) and are skipped.", file=sys.stderr)
     harness.main()

@@ -18,12 +18,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import LIST_NAME, STOCK_NAME, ToolTestCase  # noqa: E402
-from test_run import END, READ_FAILED, WRITE_FAILED, products, removing, saved  # noqa: E402
+from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, TEMPORARY_PREFIX,  # noqa: E402
+                     WRITE_FAILED, ToolTestCase, products, removing, saved)
 from test_windows import run_windows, windows_path  # noqa: E402
 
 STOCK = products(b"A1", b"B2")
-TEMPORARY = STOCK_NAME + ".tmp-"
+TEMPORARY = TEMPORARY_PREFIX
 MARK = "SetFileInformationByHandle/FileDispositionInfo"
 RENAME = "SetFileInformationByHandle/FileRenameInfo"
 ACCESS_DENIED = 5

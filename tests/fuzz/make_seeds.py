@@ -9,14 +9,16 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import harness  # noqa: E402
 import test_encoding  # noqa: E402
-import test_run  # noqa: E402
+import test_rewrite  # noqa: E402
 
 SEPARATOR = b"\n#### symbole.txt\n"
 
 
 def seeds():
-    for name, (stock, symbols, _, _) in {**test_run.REWRITES, **test_run.CHARACTER_SETS}.items():
+    for name, (stock, symbols, _, _) in {**test_rewrite.REWRITES,
+                                             **test_rewrite.CHARACTER_SETS}.items():
         yield name, stock + SEPARATOR + symbols
     for name, (stock, symbols, *_) in {**test_encoding.EIGHT_BIT,
                                        **test_encoding.WHITESPACE}.items():
@@ -29,11 +31,11 @@ def seeds():
     for name, before in test_encoding.STRAY.items():
         yield "Stray" + name, before + test_encoding.stock(
             test_encoding.CP1250, test_encoding.product(b"\xbf1")) + SEPARATOR + b"\xbf1\n"
-    yield "NoList", test_run.RICH_STOCK
+    yield "NoList", test_rewrite.RICH_STOCK
     # A list as Notepad saves it in UTF-16, with a symbol beyond ASCII.
-    yield "Utf16List", test_run.products("\u017c1".encode(), b"B2") + SEPARATOR + \
+    yield "Utf16List", harness.products("\u017c1".encode(), b"B2") + SEPARATOR + \
         "\ufeff\u017c1\r\n".encode("utf-16-le")
-    yield "Broken", test_run.products(b"A1", b"B2")[:-12] + SEPARATOR + b"A1\n"
+    yield "Broken", harness.products(b"A1", b"B2")[:-12] + SEPARATOR + b"A1\n"
     examples = os.path.join(HERE, "..", "..", "examples")
     with open(os.path.join(examples, "stany_quelso.xml"), "rb") as stock, \
             open(os.path.join(examples, "symbole.txt"), "rb") as symbols:

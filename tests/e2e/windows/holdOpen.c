@@ -6,7 +6,7 @@
  * file with no one, so that no other program may even read it. With PATTERN (a wildcard name
  * such as C:\folder\file.tmp-*), it first waits until a file matching it exists.
  * Then it keeps PATH open for MILLISECONDS, closes it and writes "released".
- * Exits 1 if PATH cannot be opened. */
+ * Exits 1 if PATH cannot be opened, or if no file matches PATTERN within 60 s. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -38,7 +38,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("held\n");
     fflush(stdout);
+    const DWORD start = GetTickCount();
     while (argc > 3 && !exists(argv[3])) {
+        if (GetTickCount() - start > 60000) {
+            printf("no file\n");
+            return 1;
+        }
         Sleep(5);
     }
     Sleep((DWORD)wcstoul(argv[2], NULL, 10));

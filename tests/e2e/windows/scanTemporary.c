@@ -8,7 +8,8 @@
  * PATTERN is a wildcard name such as C:\folder\file.tmp-*. Writes "watching" at the
  * start. Then writes "opened" and, MILLISECONDS later, "released"; or "gone" if the
  * file disappeared before it could be opened, with the number of refused opens and
- * the error of the first. Exits 1 if no file appears within 60 s. */
+ * the error of the first. Exits 1 if no file appears within 60 s, or if the file is
+ * neither opened nor gone 60 s after it appeared. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -47,7 +48,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     unsigned long refused = 0;
     DWORD first = 0;
+    const DWORD appeared = GetTickCount();
     for (;;) {
+        if (GetTickCount() - appeared > 60000) {
+            printf("still there, refused %lu times\n", refused);
+            return 1;
+        }
         HANDLE file =
             CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
         if (file != INVALID_HANDLE_VALUE) {
