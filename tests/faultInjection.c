@@ -9,7 +9,8 @@
  *   STOCK_TRIM_FAIL_KILL   if set, the process kills itself with SIGKILL where it
  *                          would fail
  *   STOCK_TRIM_TRACE       a file to which the steps seen are appended, one a line
- *   STOCK_TRIM_FAIL_MEMORY K:N: once the K-th read that counts has begun, the
+ *   STOCK_TRIM_FAIL_MEMORY K:N[:TEXT]: once the K-th read that counts (of a file
+ *                          whose path holds TEXT, if given) has begun, the
  *                          allocations (malloc, calloc, realloc, and so operator
  *                          new) after the first N fail, as when memory runs out
  *
@@ -72,6 +73,14 @@ static AnyFunction realFunction(const char* name) {
 /* The reads that counted so far, for STOCK_TRIM_FAIL_MEMORY. */
 static int readsSeen;
 
+/* Whether a read of `path` counts for STOCK_TRIM_FAIL_MEMORY. */
+static int memoryCountsRead(const char* path) {
+    const char* memory = getenv("STOCK_TRIM_FAIL_MEMORY");
+    const char* first = memory != NULL ? strchr(memory, ':') : NULL;
+    const char* text = first != NULL ? strchr(first + 1, ':') : NULL;
+    return text == NULL || (path != NULL && strstr(path, text + 1) != NULL);
+}
+
 static int counts(const char* path) {
     const char* only = getenv("STOCK_TRIM_FAIL_PATH");
     return only == NULL || (path != NULL && strstr(path, only) != NULL);
@@ -102,7 +111,7 @@ static int shouldFail(const char* step, const char* path, int* error) {
         return 0;
     }
     traceLine(step);
-    readsSeen += strcmp(step, "read") == 0;
+    readsSeen += strcmp(step, "read") == 0 && memoryCountsRead(path);
     static int seen[64];
     const char* entries = getenv("STOCK_TRIM_FAIL");
     int index = 0;

@@ -210,9 +210,12 @@ class FailingSteps(ToolTestCase):
         seen = []
         for allowed in range(100000):
             self.prepare(False)
+            # The folder's path, where the unnamed file is refused; the allocations
+            # counted from the second read of the stock file.
             result = self.run_tool(env={
                 "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": failure,
-                "STOCK_TRIM_FAIL_PATH": STOCK_NAME, "STOCK_TRIM_FAIL_MEMORY": "2:%d" % allowed})
+                "STOCK_TRIM_FAIL_PATH": "Desktop/xml",
+                "STOCK_TRIM_FAIL_MEMORY": "2:%d:%s" % (allowed, STOCK_NAME)})
             with self.subTest(form=form, allowed=allowed):
                 outcome = [name for name, lines in outcomes.items()
                            if result.stdout == b"".join(line + b"\n" for line in lines + [END])
