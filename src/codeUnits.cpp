@@ -10,26 +10,35 @@ bool isBigEndian(pugi::xml_encoding encoding) {
     return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
 }
 
-bool isHighSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(std::uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
+// Only the byte that holds a unit's high bits can make it a surrogate (0xD8-0xDB
+// leads a pair, 0xDC-0xDF ends one). Blocks of units without such a byte, nearly all
+// of any file, are passed over in a loop that the compiler can vectorize; the
+// others are walked unit by unit.
 bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
+    const auto* const high =
+        reinterpret_cast<const unsigned char*>(bytes.data()) + (isBigEndian(encoding) ? 0 : 1);
     const std::size_t count = bytes.size() / 2;
-    for (std::size_t at = 0; at < count; ++at) {
-        const std::uint32_t unit = codeUnitAt(bytes, at, encoding);
-        if (isLowSurrogate(unit)) {
-            return true;
+    constexpr std::size_t block = 64;
+    std::size_t at = 0;
+    while (at < count) {
+        const std::size_t end = std::min(count, at + block);
+        unsigned surrogates = 0;
+        for (std::size_t unit = at; unit < end; ++unit) {
+            surrogates |= static_cast<unsigned>((high[2 * unit] & 0xF8) == 0xD8);
         }
-        if (isHighSurrogate(unit)) {
-            ++at;
-            if (at == count || !isLowSurrogate(codeUnitAt(bytes, at, encoding))) {
+        if (surrogates == 0) {
+            at = end;
+            continue;
+        }
+        for (; at < end; ++at) {
+            const unsigned char lead = high[2 * at];
+            if ((lead & 0xF8) != 0xD8) {
+                continue;
+            }
+            if (lead >= 0xDC || at + 1 == count || (high[2 * (at + 1)] & 0xFC) != 0xDC) {
                 return true;
             }
+            ++at;  // the pair's second unit, which may open the next block
         }
     }
     return false;
@@ -39,7 +48,7 @@ bool losesUtf32Units(std::string_view bytes, pugi::xml_encoding encoding) {
     const std::size_t count = bytes.size() / 4;
     for (std::size_t at = 0; at < count; ++at) {
         const std::uint32_t unit = codeUnitAt(bytes, at, encoding);
-        if (unit > 0x10FFFF || isHighSurrogate(unit) || isLowSurrogate(unit)) {
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
             return true;
         }
     }

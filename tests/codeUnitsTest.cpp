@@ -68,6 +68,15 @@ TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
     for (const auto& c : cases) {
         EXPECT_EQ(losesUnitsInUtf8(c.bytes, c.encoding), c.loses) << c.bytes;
     }
+    // The units are looked at in blocks of 64: a pair across two blocks, and a unit
+    // alone past the first block.
+    std::string text;
+    for (int i = 0; i < 63; ++i) {
+        text += "a\0"s;
+    }
+    EXPECT_FALSE(losesUnitsInUtf8(text + "\x3D\xD8\x00\xDE"s + text, pugi::encoding_utf16_le));
+    EXPECT_TRUE(losesUnitsInUtf8(text + "\x3D\xD8"s + text, pugi::encoding_utf16_le));
+    EXPECT_TRUE(losesUnitsInUtf8(text + text + "\x00\xDE"s, pugi::encoding_utf16_le));
 }
 
 }  // namespace
