@@ -18,7 +18,9 @@
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
 // products must also read the same with every byte taken for a character of its own,
 // as Latin-1 takes them. A rewritten file is then run again with the same list, under
-// the same checks, and that second run changes no byte.
+// the same checks, and that second run changes no byte (unless a list line in
+// Latin-1 kept products of a Latin-1 file, which the rewritten UTF-8 file no longer
+// matches on Linux).
 
 #include <pugixml.hpp>
 
@@ -505,6 +507,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Whether the products that `list` keeps in `stock` may hang on a line read in
+// Latin-1: `stock` is read as Latin-1 (declared ISO-8859-1), which the rewrite
+// converts to UTF-8, and a line of the list is no UTF-8. Linux has no ANSI code page
+// to read such a line in for a UTF-8 stock file, so a second run with that list
+// finds nothing for it in the rewritten file.
+bool keptByLatin1Lines(std::string_view stock, const std::optional<std::string>& list) {
+    pugi::xml_document doc;
+    if (!list ||
+        doc.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto)
+                .encoding != pugi::encoding_latin1) {
+        return false;
+    }
+    const std::optional<std::unordered_set<std::string>> lines = listedSymbols(*list);
+    return lines && std::any_of(lines->begin(), lines->end(),
+                                [](const std::string& line) { return !validUtf8(line); });
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find(separator);
@@ -519,6 +538,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<std::string> second = checkRun(*first, list);
     check(second.has_value(), "a rewritten file is rewritten again");
-    check(*second == *first, "a second run changes nothing");
+    check(*second == *first || keptByLatin1Lines(stock, list), "a second run changes nothing");
     return 0;
 }
