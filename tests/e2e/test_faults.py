@@ -152,18 +152,20 @@ class FailingSteps(ToolTestCase):
                 self.assertEqual(order, expected)
 
     def test_read_cut_short_after_the_products(self):
-        # The read before the rewrite gets the first half of the file: all of the
-        # products and nothing of a second top-level element. That half parses; only
-        # the read's own failure tells that the rewrite would lose the rest.
-        half = products(b"A1", b"B2")
+        # Each read gets the first half of the file: all of the products and nothing of
+        # a second top-level element. The buffer, over a megabyte, is kept from the
+        # first read for the second, so its other half is still the zeros it was
+        # given, and the half-filled buffer parses: only the read's own failure tells
+        # that a rewrite would lose the rest.
+        half = products(*[b"P%06d" % i for i in range(30000)])
         second = b"<prices>" + b"9" * (len(half) - len(b"<prices></prices>")) + b"</prices>"
         stock = half + second
-        self.assertEqual(len(half), len(second))
+        self.assertGreater(len(half), 1 << 20)
         self.prepare(False)
         self.put(STOCK_NAME, stock)
-        result = self.run_failing("read:EIO:1", STOCK_NAME)
+        result = self.run_failing("read:EIO", STOCK_NAME)
         self.assertEqual(self.steps().count("read"), 2)
-        self.assertRun(result, [removing(1), READ_FAILED, END])
+        self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
         self.assertUnchanged(result, stock)
 
     def test_new_file_that_cannot_fit_is_never_begun(self):
