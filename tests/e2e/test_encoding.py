@@ -242,6 +242,15 @@ REFUSED = {
         stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
         b"A1\n", 1),
+    "EscapeSequenceCharacterSetInUpperCase": (
+        stock(b"<?xml version='1.0' encoding='ISO-2022-JP'?>",
+              product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
+        b"A1\n", 1),
+    # The first declaration names no encoding; the second, which names an 8-bit set,
+    # is a processing instruction to the library and could not be kept.
+    "SecondOfThreeDeclarationsNamesWindows1250": (
+        b"<?xml version='1.0'?>" + CP1250 + b"<?xml version='1.0'?>"
+        + stock(b"", product(b"\xea1"), product(b"B2")), b"\xea1\n", 1),
     "DeclarationAfterAComment": (
         b"<!-- stock -->" + stock(CP1250, product(b"\xea1")), b"\xea1\n", 0),
 }

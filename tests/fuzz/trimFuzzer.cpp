@@ -4,9 +4,11 @@
 // - the list is read exactly when it is there and decodes without a NUL;
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
-// - otherwise, and when the rewrite must refuse (hidden content after a NUL, a
-//   reference to a declared entity, a declaration it would lose, a character set
-//   switched by escape sequences), the stock file is byte for byte what it was;
+// - otherwise (no list, a file that does not load, a document without
+//   /products/product_list, a UTF-16 or UTF-32 file with a unit that the conversion
+//   to UTF-8 would lose), and when the rewrite must refuse (hidden content after a
+//   NUL, a reference to a declared entity, a declaration it would lose, a character
+//   set switched by escape sequences), the stock file is byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
 // - a list line also lists the symbol without a leading byte-order mark and
@@ -19,7 +21,9 @@
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
 // products must also read the same with every byte taken for a character of its own,
 // as Latin-1 takes them. A rewritten file is then run again with the same list, under
-// the same checks, and that second run changes no byte.
+// the same checks, and that second run changes no byte, whatever encoding the list
+// is in: a line in ISO-8859-1 that kept products of a Latin-1 file keeps them in the
+// rewritten UTF-8 file too.
 
 #include <pugixml.hpp>
 
@@ -354,6 +358,30 @@ void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
           "the listed products read the same in an 8-bit character set");
 }
 
+// Whether the library's conversion of `stock`, UTF-16 or UTF-32 as it was loaded,
+// to UTF-8 would lose a code unit: the standard library's conversion refuses a lone
+// surrogate, and no character lies beyond U+10FFFF or among the surrogates.
+bool conversionLosesUnits(std::string_view stock, pugi::xml_encoding encoding) {
+    if (encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be) {
+        return !utf16ToUtf8(stock.substr(0, stock.size() - stock.size() % 2),
+                            encoding == pugi::encoding_utf16_be);
+    }
+    if (encoding != pugi::encoding_utf32_le && encoding != pugi::encoding_utf32_be) {
+        return false;
+    }
+    for (std::size_t at = 0; at + 4 <= stock.size(); at += 4) {
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t byte = encoding == pugi::encoding_utf32_be ? at + i : at + 3 - i;
+            unit = unit << 8 | static_cast<unsigned char>(stock[byte]);
+        }
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the rewrite of `stock`, loaded by the library as `loaded`, must be refused.
 bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
     const ByteScan scan = scanStockBytes(stock, loaded.encoding);
@@ -482,7 +510,10 @@ std::optional<std::string> checkRun(std::string_view stock,
     const pugi::xml_parse_result loaded =
         original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
     // A file whose content the library would cut short at a NUL is not loaded whole.
-    if (!listRead || !loaded || mustRefuse(stock, loaded)) {
+    // A document without /products/product_list is no stock file, and one whose
+    // conversion to UTF-8 would lose units is not read either.
+    if (!listRead || !loaded || !products(original) ||
+        conversionLosesUnits(stock, loaded.encoding) || mustRefuse(stock, loaded)) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
         return std::nullopt;
     }
