@@ -34,15 +34,23 @@ bool copyFileAttributes(const fs::path& target, const fs::path& temporary) {
                                           (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
-// The security descriptor of `target` with the given parts; empty on failure.
-std::vector<char> securityOf(const fs::path& target, SECURITY_INFORMATION parts) {
+// Whether a failed call to read or set access rules says only that the file system
+// keeps none (FAT): the new file is then no more open than the old one.
+bool keepsNoRules(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Reads the security descriptor of `target` with the given parts into `descriptor`;
+// false on failure, with the error in GetLastError().
+bool securityOf(const fs::path& target, SECURITY_INFORMATION parts, std::vector<char>& descriptor) {
     DWORD size = 0;
-    GetFileSecurityW(target.c_str(), parts, nullptr, 0, &size);
-    std::vector<char> descriptor(size);
-    if (size == 0 || !GetFileSecurityW(target.c_str(), parts, descriptor.data(), size, &size)) {
-        descriptor.clear();
+    if (!WIN32_CALL(GetFileSecurityW)(target.c_str(), parts, nullptr, 0, &size) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return false;
     }
-    return descriptor;
+    descriptor.resize(size);
+    return size != 0 &&
+           WIN32_CALL(GetFileSecurityW)(target.c_str(), parts, descriptor.data(), size, &size) != 0;
 }
 
 // The owner, group and access rules (DACL) of `target`, copied as they stand: the
@@ -51,21 +59,22 @@ std::vector<char> securityOf(const fs::path& target, SECURITY_INFORMATION parts)
 // to restore files may give a file to someone else, so where the owner is refused
 // the rules go alone. The temporary file then grants the same rights as the old one,
 // deleting it included, so it can be renamed or removed whenever the old file could
-// be replaced. False when the rules could not be set: the new file would then have
-// the folder's, which may open it to more users. A file system that keeps no rules
-// (FAT) is no failure.
+// be replaced. False when the rules could not be read or set: the new file would
+// then have the folder's, which may open it to more users. A file system that keeps
+// no rules (FAT) is no failure.
 bool copySecurity(const fs::path& target, const fs::path& temporary) {
     const SECURITY_INFORMATION all =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    std::vector<char> descriptor = securityOf(target, all);
-    if (descriptor.empty() ||
-        WIN32_CALL(SetFileSecurityW)(temporary.c_str(), all, descriptor.data()) ||
+    std::vector<char> descriptor;
+    if (!securityOf(target, all, descriptor)) {
+        return keepsNoRules(GetLastError());
+    }
+    if (WIN32_CALL(SetFileSecurityW)(temporary.c_str(), all, descriptor.data()) ||
         WIN32_CALL(SetFileSecurityW)(temporary.c_str(), DACL_SECURITY_INFORMATION,
                                      descriptor.data())) {
         return true;
     }
-    const DWORD error = GetLastError();
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+    return keepsNoRules(GetLastError());
 }
 
 // The read-only attribute, then the access rules, which Windows weighs when the file

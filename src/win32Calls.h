@@ -17,6 +17,7 @@
 struct Win32Calls {
     decltype(&::CreateFileW) CreateFileW;
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::GetFileSecurityW) GetFileSecurityW;
     decltype(&::SetFileSecurityW) SetFileSecurityW;
     decltype(&::SetFileAttributesW) SetFileAttributesW;
     decltype(&::_fdopen) _fdopen;

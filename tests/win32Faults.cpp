@@ -11,11 +11,11 @@
 //   STOCK_TRIM_FAIL_PATH   only calls on a file whose path holds this text count
 //   STOCK_TRIM_TRACE       a file to which the steps seen are appended, one a line
 //
-// The steps are the calls' names: CreateFileW, SetFileSecurityW, SetFileAttributesW,
-// _fdopen, _commit and fclose; SetFileInformationByHandle/FileDispositionInfo (the
-// delete mark, set or cleared) and SetFileInformationByHandle/FileRenameInfo (the
-// rename); and write, a stream from _fdopen on which every write fails, as a write
-// to a full disk does. The trace gives SetFileAttributesW with the attributes set.
+// The steps are the calls' names: CreateFileW, GetFileSecurityW, SetFileSecurityW,
+// SetFileAttributesW, _fdopen, _commit and fclose; SetFileInformationByHandle/FileDispositionInfo
+// (the delete mark, set or cleared) and SetFileInformationByHandle/FileRenameInfo (the rename); and
+// write, a stream from _fdopen on which every write fails, as a write to a full disk does. The
+// trace gives SetFileAttributesW with the attributes set.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -137,6 +137,14 @@ BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
     return SetFileInformationByHandle(file, kind, information, size);
 }
 
+BOOL WINAPI getFileSecurity(LPCWSTR name, SECURITY_INFORMATION parts,
+                            PSECURITY_DESCRIPTOR descriptor, DWORD size, LPDWORD needed) {
+    if (failsWin32("GetFileSecurityW", narrow(name))) {
+        return FALSE;
+    }
+    return GetFileSecurityW(name, parts, descriptor, size, needed);
+}
+
 BOOL WINAPI setFileSecurity(LPCWSTR name, SECURITY_INFORMATION parts,
                             PSECURITY_DESCRIPTOR descriptor) {
     if (failsWin32("SetFileSecurityW", narrow(name))) {
@@ -186,8 +194,8 @@ int closeStream(std::FILE* stream) {
 }  // namespace
 
 Win32Calls& win32Calls() {
-    static Win32Calls calls = {createFile,        setFileInformation, setFileSecurity,
-                               setFileAttributes, fdopenStream,       commit,
-                               closeStream};
+    static Win32Calls calls = {createFile,      setFileInformation, getFileSecurity,
+                               setFileSecurity, setFileAttributes,  fdopenStream,
+                               commit,          closeStream};
     return calls;
 }

@@ -41,6 +41,10 @@ CASES = {
     "MayTheUserWrite": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
     "CreateTemporary": ("CreateFileW", TEMPORARY, False, "kept"),
     "Attributes": ("SetFileAttributesW", TEMPORARY, True, "kept"),
+    # The old file's rules unread would leave the new one with the folder's.
+    "ReadingAccessRules": ("GetFileSecurityW:%d" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "ReadingAccessRulesNotStored": ("GetFileSecurityW:%d" % NOT_SUPPORTED, STOCK_NAME, False,
+                                    "replaced"),
     "AccessRules": ("SetFileSecurityW", TEMPORARY, False, "kept"),
     # A file system that keeps no access rules (FAT) takes the file without them.
     "AccessRulesNotStored": ("SetFileSecurityW:%d" % NOT_SUPPORTED, TEMPORARY, False,
