@@ -30,7 +30,7 @@ bool trimStockFile() {
         listRead = readNeededIDs(neededIDs);
         if (listRead) {
             // A line also names a symbol in the other encoding it may have been saved in.
-            appendOtherForms(neededIDs, stockEncoding);
+            appendOtherForms(neededIDs, stockEncoding, allIDs);
             findUnneededIDs(allIDs, neededIDs, unneededIDs);
         }
         // Only the selection reads these two; giving their memory back before the

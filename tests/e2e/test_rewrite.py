@@ -198,7 +198,9 @@ class SymbolListFile(ToolTestCase):
             "LineFeeds": (b"A1\nC3\n", [b"A1", b"C3"]),
             "CarriageReturnLineFeeds": (b"A1\r\nC3\r\n", [b"A1", b"C3"]),
             "LastLineWithoutEnd": (b"A1\nC3", [b"A1", b"C3"]),
-            "LoneCarriageReturnIsPartOfSymbol": (b"A1\rC3\nB2\r", []),
+            # A carriage return inside a line is part of it; one that ends it names
+            # the symbol without it as well.
+            "LoneCarriageReturnIsPartOfSymbol": (b"A1\rC3\nB2\r", [b"B2"]),
             "CtrlZEndsTheList": (b"A1\r\nB2\x1a\r\nC3\r\n", [b"A1", b"B2"]),
             "ByteOrderMarkNotPartOfFirstSymbol": (b"\xef\xbb\xbfA1\r\nD4\r\n", [b"A1", b"D4"]),
             "EmptyLinesSkipped": (b"\n\r\nA1\n\n", [b"A1"]),

@@ -11,16 +11,19 @@
 //   set switched by escape sequences), the stock file is byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
-// - a list line beyond ASCII also lists its text in the other encoding it may have
-//   been saved in (from or into the declared 8-bit set; from a declared Latin-1);
+// - a list line also lists the symbol without a leading byte-order mark and
+//   trailing carriage returns, and a line beyond ASCII its characters in each
+//   encoding it may have been saved in (UTF-8, the declared 8-bit set, ISO-8859-1),
+//   as the stock file spells them (UTF-8; in an 8-bit file also the set's byte for
+//   a character it has);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
 // products must also read the same with every byte taken for a character of its own,
 // as Latin-1 takes them. A rewritten file is then run again with the same list, under
-// the same checks, and that second run changes no byte (unless a list line in
-// Latin-1 kept products of a Latin-1 file, which the rewritten UTF-8 file no longer
-// matches on Linux).
+// the same checks, and that second run changes no byte, whatever encoding the list
+// is in: a line in ISO-8859-1 that kept products of a Latin-1 file keeps them in the
+// rewritten UTF-8 file too.
 
 #include <pugixml.hpp>
 
@@ -178,30 +181,81 @@ bool validUtf8(const std::string& text) {
            next == text.data() + text.size();
 }
 
-// Adds to `symbols` the other forms of its lines beyond ASCII. `declared` is the
-// 8-bit set a rewrite's declaration names, or empty; on Linux there is no ANSI code
-// page to read a line from.
+// The UTF-8 `text` split into its characters, each as its UTF-8 bytes.
+std::vector<std::string> utf8Characters(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        characters.push_back(text.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
+// The UTF-8 `text` as an 8-bit stock file in `charset` holds it: a character that
+// the set has as its byte, any other as UTF-8 (from a reference).
+std::string spelledIn(const std::string& text, const char* charset) {
+    std::string spelled;
+    for (const std::string& character : utf8Characters(text)) {
+        spelled += sameText(character, "UTF-8", charset).value_or(character);
+    }
+    return spelled;
+}
+
+// `line` without its leading byte-order marks and trailing carriage returns.
+std::string withoutNoise(std::string line) {
+    while (line.rfind("\xEF\xBB\xBF", 0) == 0) {
+        line.erase(0, 3);
+    }
+    while (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Adds to `symbols` the other forms of its lines: a line without the noise of joined
+// files, and each reading of a line beyond ASCII (UTF-8 where it is valid, the
+// declared 8-bit set, ISO-8859-1; Linux has no ANSI code page) spelled in UTF-8
+// and, for a file that keeps its 8-bit declaration, as it holds the characters.
+// `declared` is the 8-bit set a rewrite's declaration names, or empty; `latin1`
+// whether the file was converted from ISO-8859-1.
 void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view declared,
                    bool latin1) {
+    const std::optional<Charset> charset = declared.empty() ? std::nullopt : charsetNamed(declared);
+    const char* stockSet = charset ? charset->iconvName : nullptr;
+    std::vector<const char*> sets;
+    if (stockSet != nullptr) {
+        sets.push_back(stockSet);
+    } else if (latin1) {
+        sets.push_back("ISO-8859-1");
+    }
+    sets.push_back("ISO-8859-1");
     std::vector<std::string> forms;
     for (const std::string& line : symbols) {
-        const bool ascii = std::all_of(line.begin(), line.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) {
-            continue;
+        std::vector<std::string> bases = {line};
+        const std::string clean = withoutNoise(line);
+        if (!clean.empty()) {
+            bases.push_back(clean);
+            forms.push_back(clean);
         }
-        std::optional<std::string> form;
-        if (!declared.empty()) {
-            const std::optional<Charset> charset = charsetNamed(declared);
-            if (charset) {
-                form = validUtf8(line) ? sameText(line, "UTF-8", charset->iconvName)
-                                       : sameText(line, charset->iconvName, "UTF-8");
+        for (const std::string& base : bases) {
+            std::vector<std::string> readings;
+            if (validUtf8(base)) {
+                readings.push_back(base);
             }
-        } else if (latin1 && !validUtf8(line)) {
-            form = sameText(line, "ISO-8859-1", "UTF-8");
-        }
-        if (form) {
-            forms.push_back(*form);
+            for (const char* set : sets) {
+                const std::optional<std::string> reading = sameText(base, set, "UTF-8");
+                if (reading) {
+                    readings.push_back(*reading);
+                }
+            }
+            for (const std::string& reading : readings) {
+                forms.push_back(reading);
+                if (stockSet != nullptr) {
+                    forms.push_back(spelledIn(reading, stockSet));
+                }
+            }
         }
     }
     symbols.insert(forms.begin(), forms.end());
@@ -507,23 +561,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-// Whether the products that `list` keeps in `stock` may hang on a line read in
-// Latin-1: `stock` is read as Latin-1 (declared ISO-8859-1), which the rewrite
-// converts to UTF-8, and a line of the list is no UTF-8. Linux has no ANSI code page
-// to read such a line in for a UTF-8 stock file, so a second run with that list
-// finds nothing for it in the rewritten file.
-bool keptByLatin1Lines(std::string_view stock, const std::optional<std::string>& list) {
-    pugi::xml_document doc;
-    if (!list ||
-        doc.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto)
-                .encoding != pugi::encoding_latin1) {
-        return false;
-    }
-    const std::optional<std::unordered_set<std::string>> lines = listedSymbols(*list);
-    return lines && std::any_of(lines->begin(), lines->end(),
-                                [](const std::string& line) { return !validUtf8(line); });
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find(separator);
@@ -538,6 +575,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<std::string> second = checkRun(*first, list);
     check(second.has_value(), "a rewritten file is rewritten again");
-    check(*second == *first || keptByLatin1Lines(stock, list), "a second run changes nothing");
+    check(*second == *first, "a second run changes nothing");
     return 0;
 }
