@@ -8,11 +8,15 @@ UTF-8, about 330 bytes per product. A few symbols occur twice in stock. The list
 keeps about half of the products, in an order of its own, and holds some symbols
 that are not in stock, also with CRLF line ends.
 
-Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all] [--polish]
+Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all]
+                   [--polish [--unmarked]]
 With --keep-all the list holds every stock symbol, so a run removes nothing. With
 --polish the symbols have Polish letters and the stock file is in windows-1250
 (the characters it lacks written as references), while the list stays in UTF-8,
-as Notepad saves it: every line of the list then matches in its other form.
+as Notepad saves it: every line of the list then matches in its other form. With
+--unmarked as well the file is the same but for the symbols, which are ASCII: the
+Polish ones with the marks taken off their letters (ŻÓŁ becomes ZOL), so that the
+two files differ only in the letters of the symbols.
 """
 
 import argparse
@@ -20,6 +24,7 @@ import random
 
 PREFIXES = ["QS", "WK", "ST", "EL", "NR", "BH", "KL", "MT"]
 POLISH_PREFIXES = ["ŻÓŁ", "ĄĘ", "ŚĆ", "ŹŃ", "ŁÓD", "GĘŚ", "ŻUK", "ĆMA"]
+UNMARKED_PREFIXES = ["ZOL", "AE", "SC", "ZN", "LOD", "GES", "ZUK", "CMA"]
 UNITS = ["szt.", "kpl.", "op.", "m", "kg"]
 CURRENCIES = ["PLN", "EUR"]
 WAREHOUSES = ["Kraków", "Łódź", "Gdańsk", "Poznań", "Wrocław"]
@@ -88,8 +93,13 @@ def main():
     parser.add_argument("--list", required=True)
     parser.add_argument("--keep-all", action="store_true")
     parser.add_argument("--polish", action="store_true")
+    parser.add_argument("--unmarked", action="store_true")
     args = parser.parse_args()
-    prefixes = POLISH_PREFIXES if args.polish else PREFIXES
+    if args.unmarked and not args.polish:
+        parser.error("--unmarked goes with --polish")
+    prefixes = PREFIXES
+    if args.polish:
+        prefixes = UNMARKED_PREFIXES if args.unmarked else POLISH_PREFIXES
     charset = "windows-1250" if args.polish else "UTF-8"
 
     count = args.products

@@ -149,20 +149,24 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
-// Closes the written file and renames `temporary` over `target`; on failure removes
-// `temporary`, so that the old file stays with nothing beside it.
-bool closeAndRename(std::FILE* stream, const fs::path& temporary, const fs::path& target) {
+// Closes the written file and renames `temporary` over `target` in `folder`; on
+// failure removes `temporary`, so that the old file stays with nothing beside it.
+// Nothing here allocates: memory that runs out after the rename would report a
+// replace that was done as failed.
+bool closeAndRename(std::FILE* stream, const fs::path& temporary, const fs::path& target,
+                    const fs::path& folder) {
     if (std::fclose(stream) != 0 || !renameOver(temporary, target)) {
         unlink(temporary.c_str());
         return false;
     }
-    syncFolder(target.parent_path());
+    syncFolder(folder);
     return true;
 }
 
 Attempt replaceThroughUnnamedFile(const fs::path& target, const FileRules& rules,
                                   const std::function<void(std::FILE*)>& writeContent) {
-    const int fd = open(target.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const fs::path folder = target.parent_path();
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         // A kernel older than O_TMPFILE takes the flag for O_DIRECTORY: EISDIR.
         return cannotStore(errno) || errno == EISDIR ? Attempt::unnamedUnavailable
@@ -186,7 +190,7 @@ Attempt replaceThroughUnnamedFile(const fs::path& target, const FileRules& rules
         std::fclose(stream);
         return unavailable ? Attempt::unnamedUnavailable : Attempt::failed;
     }
-    return closeAndRename(stream, temporary, target) ? Attempt::replaced : Attempt::failed;
+    return closeAndRename(stream, temporary, target, folder) ? Attempt::replaced : Attempt::failed;
 }
 
 // Opens a file that did not exist before, private to the user and never through a
@@ -203,6 +207,7 @@ int createNamed(const fs::path& name, const FileRules& rules) {
 
 bool replaceThroughNamedFile(const fs::path& target, const FileRules& rules,
                              const std::function<void(std::FILE*)>& writeContent) {
+    const fs::path folder = target.parent_path();
     fs::path temporary;
     const int fd = createWithFreshName(
         target, temporary, [&rules](const fs::path& name) { return createNamed(name, rules); });
@@ -220,7 +225,7 @@ bool replaceThroughNamedFile(const fs::path& target, const FileRules& rules,
         unlink(temporary.c_str());
         return false;
     }
-    return closeAndRename(stream, temporary, target);
+    return closeAndRename(stream, temporary, target, folder);
 }
 
 }  // namespace

@@ -14,79 +14,43 @@
 
 #include "atomicFile.h"
 #include "atomicFilePlatform.h"
-#include "win32Path.h"
+#include "win32Calls.h"
+#include "win32File.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The final path of the open file, links and mapped drives resolved, in the form
-// that `flags` give; empty on failure.
-std::wstring finalPathOf(HANDLE file, DWORD flags) {
-    std::wstring name(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()), flags);
-        if (length == 0) {
-            return std::wstring();
-        }
-        if (length < name.size()) {
-            name.resize(length);
-            return name;
-        }
-        name.resize(length);  // the size needed, the terminating NUL included
-    }
-}
-
-bool isHeldError(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-}
-
-bool isSharingViolation(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION;
-}
-
-// A virus scanner, the search indexer or a sync client (OneDrive) often holds a file
-// open for a moment right after it was written or replaced, and Windows then
-// refuses to rename or delete it. Runs `step` until it succeeds, retrying for about
-// a second while `held` says that the refusal is one of those; the last error stays
-// that of the last attempt.
-bool retryWhileHeld(const std::function<bool()>& step,
-                    const std::function<bool(DWORD)>& held = isHeldError) {
-    const int attempts = 21;
-    const DWORD pause = 50;  // milliseconds
-    for (int attempt = 1;; ++attempt) {
-        if (step()) {
-            return true;
-        }
-        if (!held(GetLastError()) || attempt == attempts) {
-            return false;
-        }
-        Sleep(pause);
-    }
-}
-
 // Hidden, System and Not-content-indexed are the user's choices and stay. Archive is
 // set, as on any file whose content changed, so that a backup takes the new content.
-// A read-only file never gets this far: it is not replaced.
-void copyFileAttributes(const fs::path& target, const fs::path& temporary) {
+// A read-only file never gets this far: it is not replaced. False when they could
+// not be set.
+bool copyFileAttributes(const fs::path& target, const fs::path& temporary) {
     const DWORD kept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD old = GetFileAttributesW(target.c_str());
-    if (old != INVALID_FILE_ATTRIBUTES && (old & kept) != 0) {
-        SetFileAttributesW(temporary.c_str(), (old & kept) | FILE_ATTRIBUTE_ARCHIVE);
-    }
+    return old == INVALID_FILE_ATTRIBUTES || (old & kept) == 0 ||
+           WIN32_CALL(SetFileAttributesW)(temporary.c_str(),
+                                          (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
-// The security descriptor of `target` with the given parts; empty on failure.
-std::vector<char> securityOf(const fs::path& target, SECURITY_INFORMATION parts) {
+// Whether a failed call to read or set access rules says only that the file system
+// keeps none (FAT): the new file is then no more open than the old one.
+bool keepsNoRules(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// Reads the security descriptor of `target` with the given parts into `descriptor`;
+// false on failure, with the error in GetLastError().
+bool securityOf(const fs::path& target, SECURITY_INFORMATION parts, std::vector<char>& descriptor) {
     DWORD size = 0;
-    GetFileSecurityW(target.c_str(), parts, nullptr, 0, &size);
-    std::vector<char> descriptor(size);
-    if (size == 0 || !GetFileSecurityW(target.c_str(), parts, descriptor.data(), size, &size)) {
-        descriptor.clear();
+    if (!WIN32_CALL(GetFileSecurityW)(target.c_str(), parts, nullptr, 0, &size) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return false;
     }
-    return descriptor;
+    descriptor.resize(size);
+    return size != 0 &&
+           WIN32_CALL(GetFileSecurityW)(target.c_str(), parts, descriptor.data(), size, &size) != 0;
 }
 
 // The owner, group and access rules (DACL) of `target`, copied as they stand: the
@@ -95,49 +59,22 @@ std::vector<char> securityOf(const fs::path& target, SECURITY_INFORMATION parts)
 // to restore files may give a file to someone else, so where the owner is refused
 // the rules go alone. The temporary file then grants the same rights as the old one,
 // deleting it included, so it can be renamed or removed whenever the old file could
-// be replaced.
-void copySecurity(const fs::path& target, const fs::path& temporary) {
+// be replaced. False when the rules could not be read or set: the new file would
+// then have the folder's, which may open it to more users. A file system that keeps
+// no rules (FAT) is no failure.
+bool copySecurity(const fs::path& target, const fs::path& temporary) {
     const SECURITY_INFORMATION all =
         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-    std::vector<char> descriptor = securityOf(target, all);
-    if (descriptor.empty()) {
-        return;
+    std::vector<char> descriptor;
+    if (!securityOf(target, all, descriptor)) {
+        return keepsNoRules(GetLastError());
     }
-    if (!SetFileSecurityW(temporary.c_str(), all, descriptor.data())) {
-        SetFileSecurityW(temporary.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+    if (WIN32_CALL(SetFileSecurityW)(temporary.c_str(), all, descriptor.data()) ||
+        WIN32_CALL(SetFileSecurityW)(temporary.c_str(), DACL_SECURITY_INFORMATION,
+                                     descriptor.data())) {
+        return true;
     }
-}
-
-// libstdc++'s fs::canonical does not follow links on Windows; the file system itself
-// names the file that a path ends at.
-bool resolveTarget(const std::string& path, fs::path& target) {
-    const HANDLE file = CreateFileW(fs::u8path(path).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    // Some network file systems cannot give the normalized name (letter case and
-    // short names resolved), but the name as opened has the links resolved all the
-    // same; a volume mounted in a folder has no drive letter, only its GUID name.
-    const DWORD forms[] = {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS,
-                           FILE_NAME_OPENED | VOLUME_NAME_DOS,
-                           FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
-    std::wstring name;
-    for (const DWORD form : forms) {
-        if (name.empty()) {
-            name = finalPathOf(file, form);
-        }
-    }
-    CloseHandle(file);
-    if (name.empty()) {
-        return false;
-    }
-    // The plain form where the temporary name beside it fits one too: the C runtime
-    // and fs::path handle it best.
-    target = win32PathForm(
-        name, [](const std::wstring& plain) { return temporaryNameBeside(plain).wstring(); });
-    return true;
+    return keepsNoRules(GetLastError());
 }
 
 // The read-only attribute, then the access rules, which Windows weighs when the file
@@ -152,9 +89,10 @@ bool userMayWrite(const fs::path& target) {
     }
     const bool opened = retryWhileHeld(
         [&] {
-            const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE file =
+                WIN32_CALL(CreateFileW)(target.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file == INVALID_HANDLE_VALUE) {
                 return false;
             }
@@ -176,8 +114,8 @@ struct TemporaryFile {
 // Creates a new temporary file beside `target`; false on failure.
 bool createTemporary(const fs::path& target, TemporaryFile& temporary) {
     const int result = createWithFreshName(target, temporary.name, [&](const fs::path& name) {
-        temporary.handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        temporary.handle = WIN32_CALL(CreateFileW)(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (temporary.handle != INVALID_HANDLE_VALUE) {
             return 0;
         }
@@ -193,8 +131,8 @@ bool createTemporary(const fs::path& target, TemporaryFile& temporary) {
 bool setDeleteOnClose(HANDLE file, bool remove) {
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = remove ? TRUE : FALSE;
-    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                      sizeof disposition) != 0;
+    return WIN32_CALL(SetFileInformationByHandle)(file, FileDispositionInfo, &disposition,
+                                                  sizeof disposition) != 0;
 }
 
 // Writes the content through a C stream over a duplicate of `file`, which the
@@ -210,16 +148,20 @@ bool writeThroughDuplicate(HANDLE file, const std::function<void(std::FILE*)>& w
         CloseHandle(duplicate);
         return false;
     }
-    std::FILE* stream = _fdopen(fd, "wb");
+    std::FILE* stream = WIN32_CALL(_fdopen)(fd, "wb");
     if (stream == nullptr) {
         _close(fd);
         return false;
     }
-    return writeAndClose(stream, writeContent);
+    const bool written = writeAndFlush(stream, writeContent);
+    const bool closed = WIN32_CALL(fclose)(stream) == 0;
+    return written && closed;
 }
 
-// Renames the open file over `target`, replacing it.
-bool renameThrough(HANDLE file, const fs::path& target) {
+// Renames the open file over `target`, replacing it. A file marked for deletion
+// (`marked`) has the mark cleared for each attempt and set again after a refused
+// one, so that a run stopped while it waits for another program leaves nothing.
+bool renameThrough(HANDLE file, const fs::path& target, bool marked) {
     const std::wstring& name = target.native();
     const std::size_t nameOffset = offsetof(FILE_RENAME_INFO, FileName);
     const std::size_t nameBytes = name.size() * sizeof(wchar_t);
@@ -231,8 +173,19 @@ bool renameThrough(HANDLE file, const fs::path& target) {
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(buffer.data() + nameOffset, name.c_str(), nameBytes + 2);
     return retryWhileHeld([&] {
-        return SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                          static_cast<DWORD>(buffer.size())) != 0;
+        if (marked && !setDeleteOnClose(file, false)) {
+            return false;
+        }
+        if (WIN32_CALL(SetFileInformationByHandle)(file, FileRenameInfo, rename,
+                                                   static_cast<DWORD>(buffer.size())) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (marked) {
+            setDeleteOnClose(file, true);
+        }
+        SetLastError(error);
+        return false;
     });
 }
 
@@ -276,25 +229,29 @@ bool adjustPrivilege(const wchar_t* name, bool enable) {
 
 // The owner and rules of `target` for the temporary file. Giving a file to another
 // owner takes the restore privilege, which an administrator's token holds but does
-// not enable.
-void copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
+// not enable. False when the rules could not be set.
+bool copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
     const bool enabled = adjustPrivilege(L"SeRestorePrivilege", true);
-    copySecurity(target, temporary);
+    const bool copied = copySecurity(target, temporary);
     if (enabled) {
         adjustPrivilege(L"SeRestorePrivilege", false);
     }
+    return copied;
 }
 
 }  // namespace
 
 bool flushToDisk(std::FILE* stream) {
-    return std::fflush(stream) == 0 && _commit(_fileno(stream)) == 0;
+    return std::fflush(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
 }
 
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
     fs::path target;
-    if (!resolveTarget(path, target) || !userMayWrite(target)) {
+    const auto nameBeside = [](const std::wstring& plain) {
+        return temporaryNameBeside(plain).wstring();
+    };
+    if (!resolveFinalPath(path, nameBeside, target) || !userMayWrite(target)) {
         return false;
     }
     TemporaryFile temporary;
@@ -304,14 +261,17 @@ bool replaceFileAtomically(const std::string& path,
     // The old file's attributes, owner and rules come before any content, set by name:
     // a file marked for deletion can no longer be opened, not even for that. The
     // attributes go first, since the copied rules might not let the tool set them.
-    copyFileAttributes(target, temporary.name);
-    copySecurityAsRestorer(target, temporary.name);
-    // Until the mark is cleared, a run that is killed leaves nothing: Windows deletes
-    // a marked file when its last handle is closed, also at the end of its process.
+    if (!copyFileAttributes(target, temporary.name) ||
+        !copySecurityAsRestorer(target, temporary.name)) {
+        discard(temporary);
+        return false;
+    }
+    // Until the rename, a run that is killed leaves nothing: Windows deletes a marked
+    // file when its last handle is closed, also at the end of its process. A file
+    // system that cannot mark it still gets the new content.
     const bool marked = setDeleteOnClose(temporary.handle, true);
     if (!writeThroughDuplicate(temporary.handle, writeContent) ||
-        (marked && !setDeleteOnClose(temporary.handle, false)) ||
-        !renameThrough(temporary.handle, target)) {
+        !renameThrough(temporary.handle, target, marked)) {
         discard(temporary);
         return false;
     }

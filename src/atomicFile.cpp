@@ -45,9 +45,3 @@ bool writeAndFlush(std::FILE* stream, const std::function<void(std::FILE*)>& wri
     writeContent(stream);
     return std::ferror(stream) == 0 && flushToDisk(stream);
 }
-
-bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent) {
-    const bool written = writeAndFlush(stream, writeContent);
-    const bool closed = std::fclose(stream) == 0;
-    return written && closed;
-}

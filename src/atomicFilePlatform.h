@@ -25,8 +25,5 @@ int createWithFreshName(const std::filesystem::path& target, std::filesystem::pa
 // disk; false if any byte may not have reached the disk. The stream stays open.
 bool writeAndFlush(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
 
-// writeAndFlush, then closes the stream; false if either failed.
-bool writeAndClose(std::FILE* stream, const std::function<void(std::FILE*)>& writeContent);
-
 // Flushes the stream's buffer and then the file's content to the disk.
 bool flushToDisk(std::FILE* stream);

@@ -156,6 +156,9 @@ private:
     void characterReference(std::uint32_t value);
     // Past the markup whose "<" is at `at`.
     std::size_t markup(std::size_t at);
+    // Past the start or end tag whose "<" stands just before `at`, counting the
+    // elements that it opens and closes.
+    std::size_t elementTag(std::size_t at);
     // Past the start or end tag whose "<" stands just before `at`.
     std::size_t tag(std::size_t at);
     std::size_t nextInTag(std::size_t at, std::uint32_t quote) const;
@@ -169,6 +172,9 @@ private:
     Units units_;
     // What the scan found so far.
     ByteScan found_;
+    // The elements open where the scan stands. Text outside every element is
+    // dropped by the library unread, references and all, so it is not looked at.
+    std::size_t openElements_ = 0;
 };
 
 // Until run() finds the first NUL, every unit counts.
@@ -199,7 +205,11 @@ ByteScan Scanner::run() {
         if (at >= units_.count) {
             break;
         }
-        at = units_[at] == '&' ? reference(at) : markup(at);
+        if (units_[at] != '&') {
+            at = markup(at);
+        } else {
+            at = openElements_ > 0 ? reference(at) : at + 1;
+        }
     }
     checkAfterNul(units_.bytes.size() / units_.width);
     return found_;
@@ -344,7 +354,7 @@ std::size_t Scanner::markup(std::size_t at) {
     }
     const std::uint32_t next = units_[at + 1];
     if (next != '!' && next != '?') {
-        return tag(at + 1);
+        return elementTag(at + 1);
     }
     if (startsWith(at, "<!--")) {
         return pastTerminator(at + 4, "-->");
@@ -365,6 +375,19 @@ std::size_t Scanner::markup(std::size_t at) {
         return pastTerminator(at + 2, "?>");
     }
     return tag(at + 1);
+}
+
+// A start or end tag from the unit after its "<", counting the elements it opens
+// and closes.
+std::size_t Scanner::elementTag(std::size_t at) {
+    const bool endTag = units_[at] == '/';
+    const std::size_t end = tag(at);
+    if (endTag) {
+        openElements_ -= openElements_ > 0 ? 1 : 0;
+    } else if (units_[end - 1] == '>' && units_[end - 2] != '/') {
+        ++openElements_;
+    }
+    return end;
 }
 
 // A start or end tag, up to its ">": an attribute value may hold ">" and "<", and

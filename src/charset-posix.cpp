@@ -1,69 +1,44 @@
-// Character set conversion through glibc's iconv.
+// The characters of an 8-bit set, from glibc's iconv.
 
 #include <iconv.h>
-#include <cerrno>
-#include <map>
+
+#include <cstddef>
 #include <memory>
-#include <string>
-#include <utility>
 
 #include "charset.h"
-
-namespace {
-
-// One conversion descriptor per direction, opened once and closed at exit: opening
-// one loads and looks up the converter, which costs far more than converting a
-// symbol. The tool runs on one thread.
-iconv_t converter(const char* to, const char* from) {
-    using Descriptor = std::unique_ptr<void, int (*)(iconv_t)>;
-    static std::map<std::pair<std::string, std::string>, Descriptor> opened;
-    const auto key = std::make_pair(std::string(to), std::string(from));
-    auto found = opened.find(key);
-    if (found == opened.end()) {
-        const iconv_t descriptor = iconv_open(to, from);
-        if (descriptor == reinterpret_cast<iconv_t>(-1)) {
-            return descriptor;
-        }
-        found = opened.emplace(key, Descriptor(descriptor, iconv_close)).first;
-    }
-    return found->second.get();
-}
-
-// `bytes` converted from `from` to `to`; nothing unless every character converts
-// exactly. Without "//TRANSLIT" glibc refuses a character that `to` lacks.
-std::optional<std::string> convert(std::string_view bytes, const char* from, const char* to) {
-    const iconv_t descriptor = converter(to, from);
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
-    }
-    // Back to the initial state, whatever an earlier failed call left.
-    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-    // An 8-bit character takes at most 3 bytes in UTF-8, a UTF-8 character at most
-    // one byte in an 8-bit set; a set that composes or splits characters gets room
-    // to spare as well.
-    std::string out(4 * bytes.size() + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* next = &out[0];
-    std::size_t outLeft = out.size();
-    if (iconv(descriptor, &in, &inLeft, &next, &outLeft) != 0 ||
-        iconv(descriptor, nullptr, nullptr, &next, &outLeft) != 0 || inLeft != 0) {
-        return std::nullopt;
-    }
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-}  // namespace
 
 std::optional<Charset> ansiCharset() {
     return std::nullopt;
 }
 
-std::optional<std::string> convertToUtf8(std::string_view bytes, const Charset& from) {
-    return convert(bytes, from.iconvName, "UTF-8");
-}
-
-std::optional<std::string> convertFromUtf8(std::string_view utf8, const Charset& to) {
-    return convert(utf8, "UTF-8", to.iconvName);
+std::optional<std::array<std::uint32_t, 256>> convertedCharacters(const Charset& charset) {
+    const iconv_t opened = iconv_open("UTF-32LE", charset.iconvName);
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<void, int (*)(iconv_t)> descriptor(opened, iconv_close);
+    std::array<std::uint32_t, 256> characters{};
+    for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+        char in[1] = {static_cast<char>(byte)};
+        char* inNext = in;
+        std::size_t inLeft = 1;
+        // Room for two characters: a set that composes or splits characters may give
+        // more than one, which is no character of its own.
+        unsigned char out[8] = {};
+        char* outNext = reinterpret_cast<char*>(out);
+        std::size_t outLeft = sizeof out;
+        // Back to the initial state, whatever the byte before left. Without
+        // "//TRANSLIT" glibc refuses a byte that is no character of the set; the
+        // second call writes what a set that composes characters still holds back.
+        iconv(descriptor.get(), nullptr, nullptr, nullptr, nullptr);
+        const bool converted = iconv(descriptor.get(), &inNext, &inLeft, &outNext, &outLeft) == 0 &&
+                               iconv(descriptor.get(), nullptr, nullptr, &outNext, &outLeft) == 0;
+        characters[byte] = CharsetTable::noCharacter;
+        if (converted && inLeft == 0 && outLeft == sizeof out - 4) {
+            characters[byte] =
+                static_cast<std::uint32_t>(out[0]) | static_cast<std::uint32_t>(out[1]) << 8 |
+                static_cast<std::uint32_t>(out[2]) << 16 | static_cast<std::uint32_t>(out[3]) << 24;
+        }
+    }
+    return characters;
 }

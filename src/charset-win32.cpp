@@ -1,67 +1,10 @@
-// Character set conversion through the Windows code page API.
+// The characters of an 8-bit set, from the Windows code page API.
 
 #include <windows.h>
 
-#include <string>
+#include <cstddef>
 
 #include "charset.h"
-
-namespace {
-
-// `bytes` in `codePage` as UTF-16; nothing when a byte sequence is no character.
-std::optional<std::wstring> toWide(std::string_view bytes, unsigned int codePage) {
-    if (bytes.empty()) {
-        return std::wstring();
-    }
-    const int size = static_cast<int>(bytes.size());
-    const int length =
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (length <= 0) {
-        return std::nullopt;
-    }
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], length) !=
-        length) {
-        return std::nullopt;
-    }
-    return wide;
-}
-
-// `wide` in `codePage`; nothing when a character has no exact form there. For
-// UTF-8 an invalid character fails; for another code page the converter would put
-// a best fit or the default character in, which `usedDefault` reports.
-std::optional<std::string> fromWide(const std::wstring& wide, unsigned int codePage) {
-    if (wide.empty()) {
-        return std::string();
-    }
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* usedDefaultFlag = utf8 ? nullptr : &usedDefault;
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, nullptr,
-                                           usedDefaultFlag);
-    if (length <= 0 || usedDefault) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (WideCharToMultiByte(codePage, flags, wide.data(), size, &bytes[0], length, nullptr,
-                            usedDefaultFlag) != length ||
-        usedDefault) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-std::optional<std::string> convert(std::string_view bytes, unsigned int from, unsigned int to) {
-    const std::optional<std::wstring> wide = toWide(bytes, from);
-    if (!wide) {
-        return std::nullopt;
-    }
-    return fromWide(*wide, to);
-}
-
-}  // namespace
 
 std::optional<Charset> ansiCharset() {
     const unsigned int codePage = GetACP();
@@ -72,10 +15,36 @@ std::optional<Charset> ansiCharset() {
     return known ? known : Charset{codePage, ""};
 }
 
-std::optional<std::string> convertToUtf8(std::string_view bytes, const Charset& from) {
-    return convert(bytes, from.codePage, CP_UTF8);
+namespace {
+
+// The character of `byte` in `codePage`, when it is one and comes back to the byte
+// exactly (no best fit, no default character); otherwise noCharacter.
+std::uint32_t characterOf(char byte, unsigned int codePage) {
+    const char in[1] = {byte};
+    wchar_t wide[2] = {};
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in, 1, wide, 2) != 1 ||
+        (wide[0] >= 0xD800 && wide[0] <= 0xDFFF)) {
+        return CharsetTable::noCharacter;
+    }
+    char back[2] = {};
+    BOOL usedDefault = FALSE;
+    if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, 1, back, 2, nullptr,
+                            &usedDefault) != 1 ||
+        usedDefault || back[0] != byte) {
+        return CharsetTable::noCharacter;
+    }
+    return wide[0];
 }
 
-std::optional<std::string> convertFromUtf8(std::string_view utf8, const Charset& to) {
-    return convert(utf8, CP_UTF8, to.codePage);
+}  // namespace
+
+std::optional<std::array<std::uint32_t, 256>> convertedCharacters(const Charset& charset) {
+    if (!IsValidCodePage(charset.codePage)) {
+        return std::nullopt;
+    }
+    std::array<std::uint32_t, 256> characters{};
+    for (std::size_t byte = 0; byte < characters.size(); ++byte) {
+        characters[byte] = characterOf(static_cast<char>(byte), charset.codePage);
+    }
+    return characters;
 }

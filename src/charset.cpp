@@ -1,9 +1,12 @@
-// The table of 8-bit character sets by name, and looking one up by name or code page.
+// The table of 8-bit character sets by name, looking one up by name or code page,
+// and the table of each set's characters.
 
 #include "charset.h"
 
 #include <cstddef>
 #include <iterator>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -15,8 +18,7 @@ struct CharsetName {
 // The names a declaration may give each character set: the registered name and
 // its usual aliases, each in lower case (charsetNamed lowers only the name it is
 // given). Code pages that Windows lacks (ISO-8859-10, -11, -14, -16)
-// are given all the same; there the conversion fails and a line simply has no
-// other form.
+// are given all the same; there the set has no table, and no line is read in it.
 constexpr CharsetName charsetNames[] = {
     {"windows-1250", {1250, "CP1250"}},
     {"cp1250", {1250, "CP1250"}},
@@ -161,4 +163,36 @@ std::optional<Charset> charsetOfCodePage(unsigned int codePage) {
         }
     }
     return std::nullopt;
+}
+
+CharsetTable::CharsetTable(const std::array<std::uint32_t, 256>& characters)
+    : characters_(characters) {
+    for (int byte = 255; byte >= 0; --byte) {
+        const std::uint32_t character = characters_[static_cast<std::size_t>(byte)];
+        if (character >= 0x10000) {
+            continue;
+        }
+        std::uint16_t& page = pageOf_[character >> 8];
+        if (page == 0) {
+            pages_.emplace_back();
+            pages_.back().fill(-1);
+            page = static_cast<std::uint16_t>(pages_.size());
+        }
+        // From the top down, so that of two bytes of one character the lower wins.
+        pages_[page - 1][character & 0xFF] = static_cast<std::int16_t>(byte);
+    }
+}
+
+const CharsetTable* charsetTable(const Charset& charset) {
+    // One table per set for the run; the tool runs on one thread.
+    static std::map<unsigned int, std::unique_ptr<CharsetTable>> made;
+    auto found = made.find(charset.codePage);
+    if (found == made.end()) {
+        const std::optional<std::array<std::uint32_t, 256>> characters =
+            convertedCharacters(charset);
+        std::unique_ptr<CharsetTable> table =
+            characters ? std::make_unique<CharsetTable>(*characters) : nullptr;
+        found = made.emplace(charset.codePage, std::move(table)).first;
+    }
+    return found->second.get();
 }

@@ -1,10 +1,13 @@
-// The 8-bit character sets a stock file can be declared in, and conversion to and from UTF-8.
+// The 8-bit character sets a stock file can be declared in, and the table of the
+// characters of each.
 
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
 // An 8-bit character set, as each platform's converter names it.
 struct Charset {
@@ -25,9 +28,43 @@ std::optional<Charset> charsetOfCodePage(unsigned int codePage);
 // platforms, which have none, and where ANSI is UTF-8 itself.
 std::optional<Charset> ansiCharset();
 
-// `bytes` in `from` converted to UTF-8; nothing when a byte is no character of it.
-std::optional<std::string> convertToUtf8(std::string_view bytes, const Charset& from);
+// The characters of an 8-bit set, both ways: the one that each byte stands for, and
+// the byte that each of them has.
+class CharsetTable {
+public:
+    // What a byte that is no character of the set stands for.
+    static constexpr std::uint32_t noCharacter = 0xFFFFFFFF;
 
-// The UTF-8 text `utf8` converted to `to`; nothing when it is not valid UTF-8 or a
-// character has no exact form in `to` (no best fit, no substitute).
-std::optional<std::string> convertFromUtf8(std::string_view utf8, const Charset& to);
+    // A table from `characters`, the character of each byte or `noCharacter`.
+    explicit CharsetTable(const std::array<std::uint32_t, 256>& characters);
+
+    // The character that `byte` stands for, or `noCharacter`.
+    std::uint32_t characterOf(unsigned char byte) const {
+        return characters_[byte];
+    }
+    // The byte of `character` in the set, or -1 when the set does not hold it.
+    int byteOf(std::uint32_t character) const {
+        if (character >= 0x10000) {
+            return -1;
+        }
+        const std::uint16_t page = pageOf_[character >> 8];
+        return page == 0 ? -1 : pages_[page - 1][character & 0xFF];
+    }
+
+private:
+    std::array<std::uint32_t, 256> characters_;
+    // The bytes of the characters U+xx00-U+xxFF are in pages_[pageOf_[xx] - 1]; an 8-bit
+    // set has characters on a few such pages only.
+    std::array<std::uint16_t, 256> pageOf_{};
+    std::vector<std::array<std::int16_t, 256>> pages_;
+};
+
+// The table of `charset`, made the first time it is asked for with this platform's
+// converter (iconv, or the Windows code page) and kept for the run; nothing when the
+// converter does not know the set.
+const CharsetTable* charsetTable(const Charset& charset);
+
+// The character of each byte in `charset` by this platform's converter
+// (CharsetTable::noCharacter for a byte that is none), what a table is made of;
+// nothing when the converter does not know the set.
+std::optional<std::array<std::uint32_t, 256>> convertedCharacters(const Charset& charset);

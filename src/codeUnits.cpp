@@ -10,6 +10,51 @@ bool isBigEndian(pugi::xml_encoding encoding) {
     return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
 }
 
+// Only the byte that holds a unit's high bits can make it a surrogate (0xD8-0xDB
+// leads a pair, 0xDC-0xDF ends one). Blocks of units without such a byte, nearly all
+// of any file, are passed over in a loop that the compiler can vectorize; the
+// others are walked unit by unit.
+bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
+    const auto* const high =
+        reinterpret_cast<const unsigned char*>(bytes.data()) + (isBigEndian(encoding) ? 0 : 1);
+    const std::size_t count = bytes.size() / 2;
+    constexpr std::size_t block = 64;
+    std::size_t at = 0;
+    while (at < count) {
+        const std::size_t end = std::min(count, at + block);
+        unsigned surrogates = 0;
+        for (std::size_t unit = at; unit < end; ++unit) {
+            surrogates |= static_cast<unsigned>((high[2 * unit] & 0xF8) == 0xD8);
+        }
+        if (surrogates == 0) {
+            at = end;
+            continue;
+        }
+        for (; at < end; ++at) {
+            const unsigned char lead = high[2 * at];
+            if ((lead & 0xF8) != 0xD8) {
+                continue;
+            }
+            if (lead >= 0xDC || at + 1 == count || (high[2 * (at + 1)] & 0xFC) != 0xDC) {
+                return true;
+            }
+            ++at;  // the pair's second unit, which may open the next block
+        }
+    }
+    return false;
+}
+
+bool losesUtf32Units(std::string_view bytes, pugi::xml_encoding encoding) {
+    const std::size_t count = bytes.size() / 4;
+    for (std::size_t at = 0; at < count; ++at) {
+        const std::uint32_t unit = codeUnitAt(bytes, at, encoding);
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::size_t codeUnitSize(pugi::xml_encoding encoding) {
@@ -48,4 +93,15 @@ pugi::xml_encoding codeUnitEncoding(std::string_view bytes) {
         .load_buffer(bytes.data(), std::min<std::size_t>(bytes.size(), 4), pugi::parse_default,
                      pugi::encoding_auto)
         .encoding;
+}
+
+bool losesUnitsInUtf8(std::string_view bytes, pugi::xml_encoding encoding) {
+    switch (codeUnitSize(encoding)) {
+        case 2:
+            return losesUtf16Units(bytes, encoding);
+        case 4:
+            return losesUtf32Units(bytes, encoding);
+        default:
+            return false;
+    }
 }

@@ -1,4 +1,4 @@
-// The other encodings in which a list line can name a stock symbol.
+// The other forms in which a list line can name a stock symbol.
 
 #pragma once
 
@@ -26,11 +26,15 @@ struct StockEncoding {
 // kept) and, when `convertedFromLatin1`, converted from Latin-1 to UTF-8.
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1);
 
-// The other forms in which `line` names a stock symbol: none for an ASCII line;
-// `ansi` is the Windows ANSI character set, if there is one.
+// The other forms in which `line` names a stock symbol, each once and none the line
+// itself: the line without a leading U+FEFF and trailing carriage returns; and, for
+// a line beyond ASCII, its characters in each encoding it may have been saved in
+// (UTF-8, the stock file's set, ISO-8859-1, `ansi` if there is one) spelled as the
+// stock file can hold them. None for an ASCII line without such noise.
 std::vector<std::string> otherForms(std::string_view line, const StockEncoding& stock,
                                     const std::optional<Charset>& ansi);
 
 // Appends to `neededIDs`, after its lines, the other forms of each of them, with
-// this platform's ANSI character set.
-void appendOtherForms(IDList& neededIDs, const StockEncoding& stock);
+// this platform's ANSI character set; of them only those that could be one of
+// `allIDs`, the stock file's symbols (forms that could not would change nothing).
+void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDList& allIDs);

@@ -34,11 +34,8 @@ bool trimStockFile() {
         // then left alone rather than emptied.
         listRead = readNeededIDs(neededIDs);
         if (listRead) {
-            // A line also names a symbol in the other encoding it may have been saved in;
-            // an ASCII line reads the same in every encoding, and most lists hold no other.
-            if (!neededIDs.isAscii()) {
-                appendOtherForms(neededIDs, stockEncoding);
-            }
+            // A line also names a symbol in the other encoding it may have been saved in.
+            appendOtherForms(neededIDs, stockEncoding, allIDs);
             unneeded = markUnneeded(allIDs, neededIDs);
         }
         // Only the selection reads the list; giving its memory back before the stock

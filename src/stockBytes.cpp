@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fileRead.h"
 #include "fixedNames.h"
 
 LibraryBuffer allocateBuffer(std::size_t size) {
@@ -32,7 +33,7 @@ pugi::xml_parse_status readStockFile(LibraryBuffer& bytes, std::size_t& size) {
         return pugi::status_out_of_memory;
     }
     size = static_cast<std::size_t>(fileSize);
-    std::FILE* in = std::fopen(stockFilePath, "rb");
+    std::FILE* in = openForReading(stockFilePath);
     if (in == nullptr) {
         return pugi::status_file_not_found;
     }

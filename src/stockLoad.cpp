@@ -29,11 +29,17 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     LibraryBuffer bytes(nullptr, pugi::get_memory_deallocation_function());
     std::size_t size = 0;
     load.result.status = readStockFile(bytes, size);
+    const std::string_view view(bytes.get(), size);
+    const pugi::xml_encoding units = load.result ? codeUnitEncoding(view) : pugi::encoding_auto;
+    // The library drops a lone UTF-16 surrogate without a word, and writes a UTF-32
+    // value beyond Unicode as bytes that are no UTF-8: such a file is no more
+    // readable than one that is not well-formed.
+    if (load.result && losesUnitsInUtf8(view, units)) {
+        load.result.status = pugi::status_bad_pcdata;
+    }
     if (load.result) {
-        const std::string_view view(bytes.get(), size);
         load.declaration = declarationToKeep(view);
         if (purpose == LoadFor::rewriting) {
-            const pugi::xml_encoding units = codeUnitEncoding(view);
             load.scan = scanStockBytes(view, units);
             load.doctype = doctypeUnits(view, load.scan, units);
             load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
@@ -55,6 +61,9 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         load.doctype = asWrittenOut(load.doctype, load.result.encoding);
         load.losesDeclaration =
             load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
+        if (load.result && !productList(doc)) {
+            load.result.status = pugi::status_no_document_element;
+        }
     }
     if (!load.result) {
         std::cout << "Cannot read xml file" << std::endl;

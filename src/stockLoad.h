@@ -29,7 +29,11 @@ enum class LoadFor { readingSymbols, rewriting };
 
 // Loads the stock file into `doc` from one read of it, reporting a failure on
 // standard output. Both operations load through here, so that they read the same
-// symbols.
+// symbols. A document without /products/product_list is no stock file (a JSON or
+// CSV export whose text holds a tag, a feed, a page, an export of another layout):
+// nothing in it could be trimmed, and a rewrite would replace it with the markup
+// that the lenient library found in it, so its load fails like that of a file that
+// is not well-formed.
 StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose);
 
 // The node that holds the products, /products/product_list; a null node when the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "atomicFile.h"
+#include "scratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,11 +15,7 @@ namespace {
 class ReplaceFileAtomically : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("stock-trim-atomic-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = makeScratchFolder("stock-trim-atomic-");
     }
     void TearDown() override {
         fs::remove_all(folder);

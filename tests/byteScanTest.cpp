@@ -41,6 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NulCase{"NoSemicolon", "<a>&#0 </a>", false},
                       NulCase{"Restarted", "<a>&#1&#0;</a>", true},
                       NulCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
+                      // The library drops text outside every element unread.
+                      NulCase{"BeforeTheDocumentElement", "&#0;<a/>", false},
+                      NulCase{"AfterTheDocumentElement", "<a></a>stray &#0; text", false},
+                      NulCase{"BetweenTopLevelElements", "<a/>&#0;<b>x</b>", false},
+                      NulCase{"AfterAnInnerEmptyElement", "<a><b/>&#0;</a>", true},
+                      NulCase{"AfterAnInnerElement", "<a><b>x</b>&#0;</a>", true},
+                      NulCase{"InAttributeOfASecondElement", "<a/><b c='&#0;'/>", true},
                       NulCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
                       NulCase{"NulByteInText", "<a>x\0y</a>"s, true},
                       NulCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
@@ -58,7 +65,7 @@ TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
     EXPECT_FALSE(hides(plain, pugi::encoding_utf16_le));
     EXPECT_FALSE(hides("\0<\0a\0/\0>"s, pugi::encoding_utf16_be));
     EXPECT_TRUE(
-        hides("\0\0\0&\0\0\0#\0\0\0"
+        hides("\0\0\0<\0\0\0a\0\0\0>\0\0\0&\0\0\0#\0\0\0"
               "0\0\0\0;"s,
               pugi::encoding_utf32_be));
 }
@@ -170,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EntityCase{"NameBeyondAscii", "<s>&\xC5\xBC;</s>", true},
                       EntityCase{"NoSemicolon", "<a>&eacute &amp</a>", false},
                       EntityCase{"NoName", "<a>&; & ;</a>", false},
-                      EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true}),
+                      EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true},
+                      EntityCase{"OutsideTheDocumentElement", "<!DOCTYPE a []><a>x</a>&eacute;",
+                                 false}),
     CaseName());
 
 TEST(Doctype, IsFoundWithItsEnd) {

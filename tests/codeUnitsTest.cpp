@@ -43,4 +43,40 @@ TEST(CodeUnits, AreReadInTheirWidthAndByteOrder) {
     EXPECT_EQ(codeUnitAt(bytes, 1, pugi::encoding_utf32_be), 0U);
 }
 
+TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
+    const struct {
+        std::string bytes;
+        pugi::xml_encoding encoding;
+        bool loses;
+    } cases[] = {
+        {"\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, false},  // a pair: U+1F600
+        {"\xD8\x3D\xDE\x00"s, pugi::encoding_utf16_be, false},
+        {"a\0\x3D\xD8"s, pugi::encoding_utf16_le, true},  // the lead at the end
+        {"\x3D\xD8"
+         "a\0"s,
+         pugi::encoding_utf16_le, true},  // the lead without its trail
+        {"\x00\xDE"
+         "a\0"s,
+         pugi::encoding_utf16_le, true},  // a trail alone
+        {"\x3D\xD8\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, true},
+        {"\x00\xF6\x01\x00"s, pugi::encoding_utf32_le, false},  // U+1F600
+        {"\x00\xD8\x00\x00"s, pugi::encoding_utf32_le, true},
+        {"\x00\x00\x11\x00"s, pugi::encoding_utf32_le, true},  // beyond U+10FFFF
+        {"\x00\x10\xFF\xFF"s, pugi::encoding_utf32_be, false},
+        {"\xED\xA0\x80"s, pugi::encoding_utf8, false},  // 8-bit bytes go through as they are
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(losesUnitsInUtf8(c.bytes, c.encoding), c.loses) << c.bytes;
+    }
+    // The units are looked at in blocks of 64: a pair across two blocks, and a unit
+    // alone past the first block.
+    std::string text;
+    for (int i = 0; i < 63; ++i) {
+        text += "a\0"s;
+    }
+    EXPECT_FALSE(losesUnitsInUtf8(text + "\x3D\xD8\x00\xDE"s + text, pugi::encoding_utf16_le));
+    EXPECT_TRUE(losesUnitsInUtf8(text + "\x3D\xD8"s + text, pugi::encoding_utf16_le));
+    EXPECT_TRUE(losesUnitsInUtf8(text + text + "\x00\xDE"s, pugi::encoding_utf16_le));
+}
+
 }  // namespace

@@ -9,6 +9,10 @@
  *   STOCK_TRIM_FAIL_KILL   if set, the process kills itself with SIGKILL where it
  *                          would fail
  *   STOCK_TRIM_TRACE       a file to which the steps seen are appended, one a line
+ *   STOCK_TRIM_FAIL_MEMORY K:N[:TEXT]: once the K-th read that counts (of a file
+ *                          whose path holds TEXT, if given) has begun, the
+ *                          allocations (malloc, calloc, realloc, and so operator
+ *                          new) after the first N fail, as when memory runs out
  *
  * The steps: read (fread from a file open for reading), write (fwrite), flush
  * (fflush), close (fclose) and fsync of a file open for writing, fsync-folder
@@ -66,6 +70,17 @@ static AnyFunction realFunction(const char* name) {
 
 #define REAL(name) ((__typeof__(&name))realFunction(#name))
 
+/* The reads that counted so far, for STOCK_TRIM_FAIL_MEMORY. */
+static int readsSeen;
+
+/* Whether a read of `path` counts for STOCK_TRIM_FAIL_MEMORY. */
+static int memoryCountsRead(const char* path) {
+    const char* memory = getenv("STOCK_TRIM_FAIL_MEMORY");
+    const char* first = memory != NULL ? strchr(memory, ':') : NULL;
+    const char* text = first != NULL ? strchr(first + 1, ':') : NULL;
+    return text == NULL || (path != NULL && strstr(path, text + 1) != NULL);
+}
+
 static int counts(const char* path) {
     const char* only = getenv("STOCK_TRIM_FAIL_PATH");
     return only == NULL || (path != NULL && strstr(path, only) != NULL);
@@ -96,6 +111,7 @@ static int shouldFail(const char* step, const char* path, int* error) {
         return 0;
     }
     traceLine(step);
+    readsSeen += strcmp(step, "read") == 0 && memoryCountsRead(path);
     static int seen[64];
     const char* entries = getenv("STOCK_TRIM_FAIL");
     int index = 0;
@@ -339,4 +355,46 @@ int openat(int folder, const char* path, int flags, ...) {
 int openat64(int folder, const char* path, int flags, ...) {
     MODE_AFTER(flags);
     return failedOpen(path, flags, mode) != 0 ? -1 : REAL(openat64)(folder, path, flags, mode);
+}
+
+/* Whether this allocation fails, by STOCK_TRIM_FAIL_MEMORY. Nothing here allocates. */
+static int allocationFails(void) {
+    static long allocations;
+    const char* memory = getenv("STOCK_TRIM_FAIL_MEMORY");
+    if (memory == NULL) {
+        return 0;
+    }
+    const char* colon = strchr(memory, ':');
+    if (colon == NULL || readsSeen < atoi(memory)) {
+        return 0;
+    }
+    return allocations++ >= atol(colon + 1);
+}
+
+extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
+extern void* __libc_realloc(void* block, size_t size);
+
+void* malloc(size_t size) {
+    if (allocationFails()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+    if (allocationFails()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+    if (allocationFails()) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_realloc(block, size);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratchFolder.h"
 #include "stockFile.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +20,7 @@ class StockFile : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = fs::current_path();
-        scratch = fs::temp_directory_path() /
-                  ("stock-trim-stockfile-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
+        scratch = makeScratchFolder("stock-trim-stockfile-");
         fs::create_directories(fs::path(scratch / stockFilePath).parent_path());
         fs::current_path(scratch);
         console = std::cout.rdbuf(output.rdbuf());
@@ -117,6 +115,33 @@ TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
                 : kept(c.left);
         EXPECT_EQ(readStock(), expected) << c.name;
     }
+    EXPECT_EQ(output.str(), "");
+}
+
+// Another program may change the file between the two loads: the removal follows
+// the symbols selected from the first load, whatever the second finds and in
+// whatever order, and keeps a product that the first load did not have.
+TEST_F(StockFile, RemovalFollowsTheSymbolsWhenTheFileChangedBetweenTheLoads) {
+    writeStock(
+        "<products><product_list>"
+        "<p><symbol>A1</symbol></p><p><symbol>B2</symbol></p>"
+        "<p><symbol>C3</symbol></p><p><symbol>D4</symbol></p>"
+        "</product_list></products>");
+    IDList allIDs;
+    readAllIDs(allIDs);
+    EXPECT_EQ(allIDs, (IDList{"A1", "B2", "C3", "D4"}));
+
+    writeStock(
+        "<products><product_list>"
+        "<p><symbol>D4</symbol></p><p><symbol>X9</symbol></p><p><symbol>B2</symbol></p>"
+        "<p><symbol>A1</symbol></p><p><symbol>B2</symbol></p>"
+        "</product_list></products>");
+    removeUnneededProducts(allIDs, {false, true, false, true});
+    EXPECT_EQ(readStock(),
+              "<?xml version=\"1.0\"?>\n<products>\n\t<product_list>\n"
+              "\t\t<p>\n\t\t\t<symbol>X9</symbol>\n\t\t</p>\n"
+              "\t\t<p>\n\t\t\t<symbol>A1</symbol>\n\t\t</p>\n"
+              "\t</product_list>\n</products>\n");
     EXPECT_EQ(output.str(), "");
 }
 

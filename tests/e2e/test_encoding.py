@@ -66,13 +66,14 @@ EIGHT_BIT = {
     # A character from a reference compares as its UTF-8 bytes; the raw letter is
     # the same character in the file's own set, which the UTF-8 line also names.
     # "Ä™1", what the line's bytes read as in windows-1250, written as references,
-    # is another symbol and goes.
+    # is named by the line too (it may have been saved in windows-1250); "ę2" is not.
     "SymbolWrittenAsReferenceWithUtf8List": (
         stock(CP1250,
               b"<product><symbol>&#281;1</symbol></product>",
               b"<product><symbol>\xea1</symbol></product>",
-              b"<product><symbol>&#196;&#8482;1</symbol></product>"),
-        "\u01191\n".encode("utf-8"), [0, 1]),
+              b"<product><symbol>&#196;&#8482;1</symbol></product>",
+              b"<product><symbol>\xea2</symbol></product>"),
+        "\u01191\n".encode("utf-8"), [0, 1, 2]),
 }
 
 # name: (stock file, symbol list, count reported, indices of the elements kept)
@@ -241,6 +242,15 @@ REFUSED = {
         stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
         b"A1\n", 1),
+    "EscapeSequenceCharacterSetInUpperCase": (
+        stock(b"<?xml version='1.0' encoding='ISO-2022-JP'?>",
+              product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
+        b"A1\n", 1),
+    # The first declaration names no encoding; the second, which names an 8-bit set,
+    # is a processing instruction to the library and could not be kept.
+    "SecondOfThreeDeclarationsNamesWindows1250": (
+        b"<?xml version='1.0'?>" + CP1250 + b"<?xml version='1.0'?>"
+        + stock(b"", product(b"\xea1"), product(b"B2")), b"\xea1\n", 1),
     "DeclarationAfterAComment": (
         b"<!-- stock -->" + stock(CP1250, product(b"\xea1")), b"\xea1\n", 0),
 }
@@ -391,11 +401,11 @@ class ListEncodings(ToolTestCase):
                 ["\u65e5\u672c-1"]),
             # Ł is not in windows-1252; a best fit would make it L.
             "NoBestFit": ("windows-1252", [b"L-1", b"&#321;-1"], "\u0141-1", ["\u0141-1"]),
-            # C5 BB is "Ż" in UTF-8 and "Ĺ»" in windows-1250: the raw bytes as they
-            # stand and the UTF-8 reading keep; "Ĺ»" from references does not.
+            # C5 BB is "Ż" in UTF-8 and "Ĺ»" in windows-1250: the line names both,
+            # raw or from references; "Ż»" is neither.
             "ValidAsUtf8AndAsWindows1250": (
-                "windows-1250", [b"\xaf-1", b"\xc5\xbb-1", b"&#313;&#187;-1"], "\u017b-1",
-                ["\u017b-1", "\u0139\u00bb-1"]),
+                "windows-1250", [b"\xaf-1", b"\xc5\xbb-1", b"&#313;&#187;-1", b"\xaf\xbb-1"],
+                "\u017b-1", ["\u017b-1", "\u0139\u00bb-1", "\u0139\u00bb-1"]),
         }
         for name, (charset, symbols, line, kept) in cases.items():
             with self.subTest(name):
@@ -417,6 +427,26 @@ class ListEncodings(ToolTestCase):
                 result = self.run_tool(stock=stock_file, symbols=saved_as(["Caf\u00e9"], encoding))
                 self.assertRun(result, [b"Object to remove: 1", b"END"])
                 self.assertEqual(symbols_as_read(result.stock), ["Caf\u00e9"])
+
+    def test_noise_of_joined_files(self):
+        """Two lists joined with "copy /b a.txt+b.txt" put the second one's byte-order
+        mark at the start of a line; a line ended CR CR LF keeps a carriage return.
+        Neither is part of a symbol."""
+        stock_file = stock(b'<?xml version="1.0" encoding="UTF-8"?>',
+                           *(product(symbol) for symbol in [b"A1", b"B2", "\u017b2".encode(),
+                                                             b"C3", b"D4"]))
+        first = "A1\r\n"
+        cases = {
+            "Utf8WithMarks": (b"\xef\xbb\xbf" + first.encode() + b"\xef\xbb\xbfB2\r\n"
+                              + b"\xef\xbb\xbf" + "\u017b2\r\n".encode() + b"C3\r\r\n"),
+            "Utf16LittleEndian": (b"\xff\xfe" + first.encode("utf-16-le") + b"\xff\xfe"
+                                  + "B2\r\n\ufeff\u017b2\r\nC3\r\r\n".encode("utf-16-le")),
+        }
+        for name, symbols in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=symbols)
+                self.assertRun(result, [b"Object to remove: 1", b"END"])
+                self.assertEqual(symbols_as_read(result.stock), ["A1", "B2", "\u017b2", "C3"])
 
     def test_utf8_stock_with_ansi_list(self):
         """Only Windows has an ANSI code page, and on a Polish one it is
@@ -442,6 +472,190 @@ class ListEncodings(ToolTestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(symbols_as_read(result.stock), kept)
 
+
+# The table of list encodings against stock encodings. Each stock file holds, for
+# its language: symbols of plain letters, a symbol that mixes the file's own letters
+# with a character that only a reference can put in it (every referenced character
+# is written as a reference in the UTF files too), and one with an emoji, always
+# from a reference in an 8-bit file. "ŚRUBA-ą1" and "ŹRÓDŁO-ś" hold the letters in
+# which windows-1250 and ISO-8859-2 differ; "NÓŻ-01" is valid UTF-8 in windows-1250.
+POLISH_PLAIN = ["\u015aRUBA-\u01051", "\u0179R\u00d3D\u0141O-\u015b", "N\u00d3\u017b-01"]
+# (python codec, declaration name, plain letters, mixed symbol (text, characters
+#  written as references), emoji symbol)
+TABLE_STOCKS = {
+    "UTF-8": ("utf-8", "UTF-8", POLISH_PLAIN, ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"),
+              "\u017b\u00d3\u0141W-\U0001F600"),
+    "UTF-16": ("utf-16", "UTF-16", POLISH_PLAIN, ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"),
+               "\u017b\u00d3\u0141W-\U0001F600"),
+    "ISO-8859-1": ("latin-1", "ISO-8859-1", ["CR\u00c8ME-BR\u00dbL\u00c9E"],
+                   ("MITGLIEDSBEITR\u00c4GE 300\u20ac\u20131023\u20ac", "\u20ac\u2013"),
+                   "CAF\u00c9-\U0001F600"),
+    "ISO-8859-2": ("iso8859_2", "ISO-8859-2", POLISH_PLAIN,
+                   ("KUBEK-\u0141\u00d3D\u0179-5\u20ac", "\u20ac"), "\u017b\u00d3\u0141W-\U0001F600"),
+    "ISO-8859-15": ("iso8859_15", "ISO-8859-15", ["CR\u00c8ME-BR\u00dbL\u00c9E-\u20ac"],
+                    ("MITGLIEDSBEITR\u00c4GE 300\u20ac\u20131023\u20ac", "\u2013"),
+                    "CAF\u00c9-\U0001F600"),
+    "windows-1250": ("cp1250", "windows-1250", POLISH_PLAIN,
+                     ("\u0141\u00d3D\u0179-5\u21926", "\u2192"), "\u017b\u00d3\u0141W-\U0001F600"),
+    "KOI8-R": ("koi8_r", "KOI8-R", ["\u0421\u0422\u041e\u041b-1"],
+               ("\u0427\u0410\u0419-5\u20ac", "\u20ac"), "\u041a\u041e\u0422-\U0001F600"),
+}
+def letters_of(codec):
+    """Three letters beyond ASCII of an 8-bit set, as Python decodes it: the first
+    from C0 on, where most sets have their letters, then from 80 on."""
+    found = []
+    for byte in [*range(0xC0, 0x100), *range(0x80, 0xC0)]:
+        try:
+            character = bytes([byte]).decode(codec)
+        except UnicodeDecodeError:
+            continue
+        if character.isalpha() and len(found) < 3:
+            found.append(character)
+    return "".join(found)
+
+
+# The other 8-bit sets the tool knows, by the name a declaration gives them: three
+# of each set's letters, the same with an arrow that no 8-bit set has, and an emoji.
+OTHER_SETS = {
+    "windows-1251": "cp1251", "windows-1252": "cp1252", "windows-1253": "cp1253",
+    "windows-1254": "cp1254", "windows-1255": "cp1255", "windows-1256": "cp1256",
+    "windows-1257": "cp1257", "windows-1258": "cp1258", "windows-874": "cp874",
+    "ISO-8859-3": "iso8859_3", "ISO-8859-4": "iso8859_4", "ISO-8859-5": "iso8859_5",
+    "ISO-8859-6": "iso8859_6", "ISO-8859-7": "iso8859_7", "ISO-8859-8": "iso8859_8",
+    "ISO-8859-9": "iso8859_9", "ISO-8859-10": "iso8859_10", "ISO-8859-11": "iso8859_11",
+    "ISO-8859-13": "iso8859_13", "ISO-8859-14": "iso8859_14", "ISO-8859-16": "iso8859_16",
+    "KOI8-U": "koi8_u", "cp852": "cp852", "cp866": "cp866", "cp850": "cp850",
+    "cp437": "cp437",
+}
+for _name, _codec in OTHER_SETS.items():
+    _letters = letters_of(_codec)
+    TABLE_STOCKS[_name] = (_codec, _name, [_letters + "-1"],
+                           (_letters + "-5\u2192", "\u2192"), _letters + "-\U0001F600")
+# A file in US-ASCII holds every letter beyond ASCII from a reference.
+TABLE_STOCKS["US-ASCII"] = ("ascii", "US-ASCII", ["CAF\u00c9-1"], ("CAF\u00c9-5\u2192", "\u2192"),
+                            "CAF\u00c9-\U0001F600")
+# Windows has no code page for these: there a list must be in the file's own set.
+NO_WINDOWS_CODE_PAGE = {"ISO-8859-10", "ISO-8859-11", "ISO-8859-14", "ISO-8859-16"}
+
+
+# The list encodings every host can read; "own" is the stock file's 8-bit set.
+TABLE_LISTS = ["utf-8", "utf-8-sig", "utf-16-le", "utf-16-be", "own", "latin-1"]
+
+
+def symbol_text(text, referenced, codec):
+    """A symbol as the stock file holds it: `referenced` characters, and those that
+    `codec` lacks, as references."""
+    for character in referenced:
+        text = text.replace(character, "&#%d;" % ord(character))
+    return text.encode(codec, errors="xmlcharrefreplace")
+
+
+def table_stock(codec, name, symbols):
+    body = ('<?xml version="1.0" encoding="%s"?>\r\n<products>\r\n  <product_list>\r\n' % name
+            ).encode(codec if codec != "utf-16" else "ascii")
+    if codec == "utf-16":
+        text = ('<?xml version="1.0" encoding="UTF-16"?>\r\n<products>\r\n  <product_list>\r\n'
+                + "".join("    <product><symbol>%s</symbol></product>\r\n" % symbol.decode("utf-8")
+                          for symbol in symbols)
+                + "  </product_list>\r\n</products>\r\n")
+        return text.encode("utf-16")
+    return (body + b"".join(b"    <product><symbol>" + symbol + b"</symbol></product>\r\n"
+                            for symbol in symbols)
+            + b"  </product_list>\r\n</products>\r\n")
+
+
+class ListEncodingTable(ToolTestCase):
+    """Every stock encoding with every list encoding: a list line keeps the product
+    that it names, whatever spelling the stock file gave its characters, and a second
+    run with the same list changes no byte."""
+
+    def run_table(self, lists, env=None):
+        for stock_name, (codec, declared, plain, (mixed, referenced), emoji) in \
+                TABLE_STOCKS.items():
+            texts = plain + [mixed, emoji, "A1", "XYZ-9"]
+            file_codec = "utf-8" if codec == "utf-16" else codec
+            symbols = [symbol_text(text, referenced if text == mixed else "", file_codec)
+                       for text in texts]
+            stock_file = table_stock(codec, declared, symbols)
+            for list_name, list_codec in lists:
+                if (isinstance(harness.HOST, harness.WineHost) and list_name != "own"
+                        and stock_name in NO_WINDOWS_CODE_PAGE):
+                    continue
+                list_codec = codec if list_codec == "own" else list_codec
+                if list_name == "own" and list_codec in ("utf-8", "utf-16", "latin-1"):
+                    continue  # the stock file's own encoding is among the others
+                listed = []
+                for text in texts[:-1]:
+                    try:
+                        text.encode(list_codec.replace("-sig", ""))
+                        listed.append(text)
+                    except UnicodeEncodeError:
+                        pass  # the list cannot hold it: Notepad would write "?"
+                if listed == ["A1"]:
+                    continue
+                with self.subTest(stock=stock_name, list=list_name):
+                    first = self.run_tool(stock=stock_file, symbols=saved_as(listed, list_codec),
+                                          env=env)
+                    removed = len(texts) - len(listed)
+                    self.assertTrue(first.stdout.startswith(
+                        b"Object to remove: %d\nEND\n" % removed), first.stdout)
+                    self.assertEqual(symbols_as_read(first.stock), listed)
+                    second = self.run_tool(env=env)
+                    self.assertTrue(second.stdout.startswith(b"Object to remove: 0\nEND\n"),
+                                    second.stdout)
+                    self.assertEqual(second.stock, first.stock, "the second run changed the file")
+
+    def test_every_list_encoding_with_every_stock_encoding(self):
+        self.run_table([(name, name) for name in TABLE_LISTS])
+
+    def test_set_the_tool_does_not_know_needs_its_own(self):
+        """A file in a set without a table is matched byte for byte: a list in the
+        same set keeps its symbols, a list in UTF-8 does not."""
+        for name, codec, text in [("TIS-620", "tis_620", "\u0e01\u0e02-1"),
+                                  ("Shift_JIS", "shift_jis", "\u65e5\u672c-1")]:
+            stock_file = table_stock(codec, name, [text.encode(codec), b"A1"])
+            for list_codec, kept in [(codec, [text, "A1"]), ("utf-8", ["A1"])]:
+                with self.subTest(stock=name, list=list_codec):
+                    result = self.run_tool(stock=stock_file,
+                                           symbols=saved_as([text, "A1"], list_codec))
+                    self.assertRun(result, [b"Object to remove: %d" % (2 - len(kept)), b"END"])
+                    self.assertEqual([symbol.encode(codec) for symbol in kept],
+                                     [element.findtext("symbol").encode(codec) for element in
+                                      product_elements(result.stock)])
+
+    def test_ansi_list_on_a_polish_windows(self):
+        if not isinstance(harness.HOST, harness.WineHost):
+            self.skipTest("only Windows has an ANSI code page")
+        env = polish_environment()
+        if env is None:
+            self.skipTest("no pl_PL locale could be built for Wine")
+        self.run_table([("ANSI", "cp1250")], env=env)
+
+
+class ListsThatNameNothing(ToolTestCase):
+    """What the operator's documentation warns about: a line holds a whole symbol,
+    so a spreadsheet's rows name none, and a symbol spread over lines matches none."""
+
+    def test_spreadsheet_export_removes_every_product(self):
+        stock_file = stock(b'<?xml version="1.0"?>', product(b"A1"), product(b"B2"))
+        rows = "symbol;name;count\r\nA1;Mug;5\r\nB2;Cup;7\r\n"
+        cases = {
+            "CsvWithHeader": rows.encode("utf-8"),
+            # Excel's "Unicode Text": UTF-16 with tabs between the columns.
+            "ExcelUnicodeText": b"\xff\xfe" + rows.replace(";", "\t").encode("utf-16-le"),
+        }
+        for name, symbols in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock_file, symbols=symbols)
+                self.assertRun(result, [b"Object to remove: 2", b"END"])
+                self.assertEqual(symbols_as_read(result.stock), [])
+
+    def test_symbol_over_several_lines_matches_no_line(self):
+        stock_file = stock(b'<?xml version="1.0"?>', b"<product><symbol>\r\n  A1\r\n</symbol></product>",
+                           product(b"B2"))
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\n  A1\r\nB2\r\n")
+        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertEqual(symbols_as_read(result.stock), ["B2"])
 
 if __name__ == "__main__":
     harness.main()

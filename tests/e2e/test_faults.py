@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, WRITE_FAILED,  # noqa: E402
-                     ToolTestCase, products, removing, saved)
+                     ToolTestCase, file_size_limit, products, removing, saved)
 
 PRELOAD = None  # set from the command line
 ACL = "system.posix_acl_access"
@@ -150,6 +150,88 @@ class FailingSteps(ToolTestCase):
                 if form == "unnamed":
                     expected.insert(expected.index("close"), "link")
                 self.assertEqual(order, expected)
+
+    def test_read_cut_short_after_the_products(self):
+        # Each read gets the first half of the file: all of the products and nothing of
+        # a second top-level element. The buffer, over a megabyte, is kept from the
+        # first read for the second, so its other half is still the zeros it was
+        # given, and the half-filled buffer parses: only the read's own failure tells
+        # that a rewrite would lose the rest.
+        half = products(*[b"P%06d" % i for i in range(30000)])
+        second = b"<prices>" + b"9" * (len(half) - len(b"<prices></prices>")) + b"</prices>"
+        stock = half + second
+        self.assertGreater(len(half), 1 << 20)
+        self.prepare(False)
+        self.put(STOCK_NAME, stock)
+        result = self.run_failing("read:EIO", STOCK_NAME)
+        self.assertEqual(self.steps().count("read"), 2)
+        self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
+        self.assertUnchanged(result, stock)
+
+    def test_new_file_that_cannot_fit_is_never_begun(self):
+        # A kept product nested 20,000 levels deep makes 400 MB of tabs.
+        depth = 20000
+        stock = (b"<products><product_list><p><symbol>A1</symbol>" + b"<n>" * depth
+                 + b"</n>" * depth + b"</p></product_list></products>")
+        # name: (preexec function, or None; mount a small file system on the folder)
+        cases = {"FileSizeLimit": (file_size_limit(16 << 20), False), "FreeSpace": (None, True)}
+        for name, (preexec, small) in cases.items():
+            with self.subTest(name):
+                if small:
+                    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs",
+                                           self.folder], stderr=subprocess.PIPE)
+                    if done.returncode != 0:
+                        self.skipTest("cannot mount a file system: %r" % done.stderr)
+                    self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+                self.prepare(False)
+                self.put(STOCK_NAME, stock)
+                if os.path.exists(self.trace):
+                    os.remove(self.trace)
+                result = self.run_tool(preexec_fn=preexec, env={
+                    "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": "",
+                    "STOCK_TRIM_FAIL_PATH": "Desktop/xml", "STOCK_TRIM_TRACE": self.trace})
+                self.assertRun(result, [removing(0), WRITE_FAILED, END])
+                self.assertUnchanged(result, stock)
+                steps = self.steps()
+                self.assertIn("read", steps)
+                self.assertEqual([s for s in steps if s.startswith(("open-", "create-mode"))], [])
+
+    def test_memory_running_out_during_the_rewrite(self):
+        # Allocations fail from the N-th one after the read before the rewrite has
+        # begun, for N = 0, 1, 2, ... until the run goes through.
+        with open(harness.HOST.exe, "rb") as exe:
+            if b"__asan_init" in exe.read():
+                self.skipTest("AddressSanitizer's allocator comes before the preloaded one")
+        # name: the lines before "END"
+        outcomes = {"SecondLoad": [removing(1), READ_FAILED],
+                    "Rewrite": [removing(1), WRITE_FAILED], "Done": [removing(1)]}
+        for form, failure in (("unnamed", ""), ("named", NAMED)):
+            self.check_memory_running_out(form, failure, outcomes)
+
+    def check_memory_running_out(self, form, failure, outcomes):
+        seen = []
+        for allowed in range(100000):
+            self.prepare(False)
+            # The folder's path, where the unnamed file is refused; the allocations
+            # counted from the second read of the stock file.
+            result = self.run_tool(env={
+                "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": failure,
+                "STOCK_TRIM_FAIL_PATH": "Desktop/xml",
+                "STOCK_TRIM_FAIL_MEMORY": "2:%d:%s" % (allowed, STOCK_NAME)})
+            with self.subTest(form=form, allowed=allowed):
+                outcome = [name for name, lines in outcomes.items()
+                           if result.stdout == b"".join(line + b"\n" for line in lines + [END])
+                           + harness.HOST.pause_prompt]
+                self.assertEqual(len(outcome), 1, result.stdout)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stock, saved(b"A1") if outcome == ["Done"] else STOCK)
+                self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+            outcome = outcome[0] if len(outcome) == 1 else "Unexpected"
+            if not seen or seen[-1] != outcome:
+                seen.append(outcome)
+            if outcome in ("Done", "Unexpected"):
+                break
+        self.assertEqual(seen, ["SecondLoad", "Rewrite", "Done"], form)
 
     def test_killed_while_writing_leaves_nothing(self):
         # The unnamed file has no name until the writing is over and flushed.

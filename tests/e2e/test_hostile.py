@@ -283,7 +283,13 @@ class HostileInput(ToolTestCase):
             "Utf16BigEndianEndsInHighSurrogate": b"\xfe\xff"
             + ("S\n" * 40000 + "A1\n").encode("utf-16-be") + b"\xd8\x3d",
             "Utf16EndsInLowSurrogate": LONG_UTF16 + "A1\n".encode("utf-16-le") + b"\x00\xdc",
+            # Exactly 65,536 bytes, one read chunk, the last two half a pair: a decoder
+            # that looks for the other half reads past the end (seen in the
+            # sanitizer build).
+            "Utf16OfOneChunkEndsInHighSurrogate": b"\xff\xfe"
+            + ("S\n" * 16383).encode("utf-16-le") + b"\x3d\xd8",
         }
+        self.assertEqual(len(cases["Utf16OfOneChunkEndsInHighSurrogate"]), 65536)
         check_lists_refused(self, stock, cases)
 
     def test_folders_and_pipes_instead_of_files(self):

@@ -115,6 +115,15 @@ class Package(unittest.TestCase):
                     self.assertNotIn(spelling.encode(encoding), content)
 
 
+    def test_no_fault_injection(self):
+        # The stand-ins of the fault tests (tests/win32Faults.cpp), which read their
+        # orders from the environment, belong to a build of their own.
+        with open(self.exe, "rb") as f:
+            content = f.read()
+        for name in (b"STOCK_TRIM_FAIL", b"STOCK_TRIM_TRACE"):
+            self.assertNotIn(name, content)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

@@ -74,17 +74,20 @@ class AtomicReplace(ToolTestCase):
                 self.assertKept(result, stock)
 
     def test_keeps_permission_bits_and_owner(self):
-        self.put(STOCK_NAME, products(b"A1", b"B2"))
-        os.chmod(self.path(STOCK_NAME), 0o640)
-        if os.geteuid() == 0:
-            os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
-        result = self.run_tool(symbols=b"A1\n")
-        self.assertRun(result, [removing(1), END])
-        self.assertEqual(result.stock, saved(b"A1"))
-        info = os.stat(self.path(STOCK_NAME))
-        self.assertEqual(stat.S_IMODE(info.st_mode), 0o640)
-        if os.geteuid() == 0:
-            self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
+        # mode: the stock file's permission bits; 2664 has the setgid bit
+        for mode in (0o640, 0o2664):
+            with self.subTest(mode="%o" % mode):
+                self.put(STOCK_NAME, products(b"A1", b"B2"))
+                if os.geteuid() == 0:
+                    os.chown(self.path(STOCK_NAME), NOBODY, NOBODY)
+                os.chmod(self.path(STOCK_NAME), mode)
+                result = self.run_tool(symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, saved(b"A1"))
+                info = os.stat(self.path(STOCK_NAME))
+                self.assertEqual(stat.S_IMODE(info.st_mode), mode)
+                if os.geteuid() == 0:
+                    self.assertEqual((info.st_uid, info.st_gid), (NOBODY, NOBODY))
 
     def test_group_kept_when_another_member_of_it_rewrites(self):
         if os.geteuid() != 0:

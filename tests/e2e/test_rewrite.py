@@ -94,15 +94,6 @@ REWRITES = {
         b"", 1,
         DECLARATION + b"<products>\n\t<product_list />\n\t<product_list>\n"
         b"\t\t<p>\n\t\t\t<symbol>B2</symbol>\n\t\t</p>\n\t</product_list>\n</products>\n"),
-    "OtherDocumentElementIsOnlyRewritten": (
-        b"<?xml version='1.0'?><!-- c --><catalog><product_list><p><symbol>A1</symbol></p>"
-        b"</product_list></catalog>",
-        b"", 0,
-        DECLARATION + b"<catalog>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>A1</symbol>\n"
-        b"\t\t</p>\n\t</product_list>\n</catalog>\n"),
-    "NoProductListIsOnlyRewritten": (
-        b"<products>\n  <other/>\n</products>", b"A1\n", 0,
-        DECLARATION + b"<products>\n\t<other />\n</products>\n"),
     # Written as it is, a carriage return would come back as a line feed.
     "CarriageReturnInTextStaysAReference": (
         b"<products><product_list><p><symbol>A1</symbol><t>a&#13;&#10;b&#xD;c</t>"
@@ -131,6 +122,14 @@ UTF16_TEXT = "<products><product_list><p><symbol>\u017c1</symbol></p><p><symbol>
 CHARACTER_SETS = {
     "Latin1ComesBackInUtf8": (
         LATIN1_STOCK, b"\xc3\xa91\n", 1,
+        DECLARATION + b"<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>\xc3\xa91</symbol>\n"
+        b"\t\t</p>\n\t</product_list>\n</products>\n"),
+    # The library converts the file from Latin-1 and drops the inner declaration,
+    # which names another set, as a processing instruction.
+    "Latin1WithAnInnerWindows1250Declaration": (
+        LATIN1_STOCK.replace(b"<product_list>",
+                             b"<?xml version='1.0' encoding='windows-1250'?><product_list>"),
+        b"\xc3\xa91\n", 1,
         DECLARATION + b"<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>\xc3\xa91</symbol>\n"
         b"\t\t</p>\n\t</product_list>\n</products>\n"),
     "OtherEightBitKeepsBytesAndDeclaration": (
@@ -199,7 +198,9 @@ class SymbolListFile(ToolTestCase):
             "LineFeeds": (b"A1\nC3\n", [b"A1", b"C3"]),
             "CarriageReturnLineFeeds": (b"A1\r\nC3\r\n", [b"A1", b"C3"]),
             "LastLineWithoutEnd": (b"A1\nC3", [b"A1", b"C3"]),
-            "LoneCarriageReturnIsPartOfSymbol": (b"A1\rC3\nB2\r", []),
+            # A carriage return inside a line is part of it; one that ends it names
+            # the symbol without it as well.
+            "LoneCarriageReturnIsPartOfSymbol": (b"A1\rC3\nB2\r", [b"B2"]),
             "CtrlZEndsTheList": (b"A1\r\nB2\x1a\r\nC3\r\n", [b"A1", b"B2"]),
             "ByteOrderMarkNotPartOfFirstSymbol": (b"\xef\xbb\xbfA1\r\nD4\r\n", [b"A1", b"D4"]),
             "EmptyLinesSkipped": (b"\n\r\nA1\n\n", [b"A1"]),

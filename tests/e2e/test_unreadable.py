@@ -10,8 +10,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
-                     ToolTestCase, check_lists_refused, products, removing, saved)
+from harness import (DECLARATION, END, LIST_MESSAGE, LIST_NAME, READ_FAILED,  # noqa: E402
+                     STOCK_NAME, ToolTestCase, check_lists_refused, products, removing, saved)
 
 class UnreadableInput(ToolTestCase):
     """A file that cannot be read never costs the stock file."""
@@ -31,11 +31,46 @@ class UnreadableInput(ToolTestCase):
             "BrokenAtStart": (b"<<products>" + products(b"A1")[10:], 0),
             "BrokenInTheMiddle": (products(b"A1", b"B2", b"C3").replace(b"<symbol>C3", b"<symbol C3"), 2),
             "TruncatedAtTheEnd": (products(b"A1", b"B2", b"C3")[:-12], 2),
+            # Units that the conversion to UTF-8 would drop (a lone surrogate) or
+            # could not write as a character (beyond U+10FFFF).
+            "Utf16LoneSurrogateInDoctypeComment": (
+                ("<!DOCTYPE products [<!-- \udb01 -->]>" + products(b"A1").decode())
+                .encode("utf-16-le", "surrogatepass"), 0),
+            "Utf16LoneLowSurrogateInText": (
+                b"\xfe\xff" + products(b"A1", b"B\xed\xb0\x80").decode("utf-8", "surrogatepass")
+                .encode("utf-16-be", "surrogatepass"), 0),
+            "Utf32BeyondUnicode": (
+                b"\xff\xfe\0\0" + products(b"A1", b"B2").decode().encode("utf-32-le")
+                .replace("B2".encode("utf-32-le"), b"B\0\0\0\0\0\x11\0"), 0),
         }
         for name, (stock, count) in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock, symbols=b"B2\n")
                 self.assertReadRefused(result, count, stock)
+
+    def test_document_that_is_no_stock_file_is_left_as_it_was(self):
+        # A lenient reading finds markup in many files; only /products/product_list
+        # makes one a stock file. name: stock file
+        cases = {
+            "JsonWithOneTag": b'[{"id": 7, "description": "<p>Porcelana</p>", "price": 9.5}]\n',
+            "CsvWithOneTag": b"symbol;description\r\nA1;<b>Kubek</b> 250 ml\r\n",
+            "Feed": b'<?xml version="1.0"?><rss><channel><item><title>A1</title></item>'
+                    b"</channel></rss>",
+            "Page": b"<!DOCTYPE html><html><body><p>stock</p></body></html>",
+            "ProductsNotAtTheTop": b"<export>" + products(b"A1", b"B2") + b"</export>",
+            "OtherDocumentElement": b"<?xml version='1.0'?><!-- c --><catalog><product_list>"
+                                    b"<p><symbol>A1</symbol></p></product_list></catalog>",
+            "NoProductList": b"<products>\n  <other/>\n</products>",
+        }
+        for name, stock in cases.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"B2\n")
+                self.assertReadRefused(result, 0, stock)
+        # Stray text around the products is dropped, as ever; the file is trimmed.
+        stray = b"exported 2026-12-01\n" + products(b"A1", b"B2") + b"-- end --\n"
+        result = self.run_tool(stock=stray, symbols=b"B2\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"B2"))
 
     def test_content_after_a_nul_is_never_lost(self):
         # The library ends a text at a NUL, so a rewrite would drop what follows it.
@@ -55,6 +90,21 @@ class UnreadableInput(ToolTestCase):
         padded = self.run_tool(stock=products(b"A1") + b"\0" * 64, symbols=b"A1\n")
         self.assertRun(padded, [removing(0), END])
         self.assertEqual(padded.stock, saved(b"A1"))
+        # Text outside the document element is dropped unread, references and all.
+        doctype = b"<!DOCTYPE products []>"
+        # name: (stock file, stock file after the run)
+        stray = {
+            "NulReferenceAfterTheProducts": (products(b"A1", b"B2") + b"stray &#0; text",
+                                             saved(b"A1")),
+            "EntityAfterTheProductsUnderADoctype": (
+                doctype + products(b"A1", b"B2") + b"&eacute;",
+                DECLARATION + doctype + b"\n" + saved(b"A1")[len(DECLARATION):]),
+        }
+        for name, (stock, after) in stray.items():
+            with self.subTest(name):
+                result = self.run_tool(stock=stock, symbols=b"A1\n")
+                self.assertRun(result, [removing(1), END])
+                self.assertEqual(result.stock, after)
 
     def test_stock_file_that_is_a_folder(self):
         os.mkdir(self.path(STOCK_NAME))

@@ -22,9 +22,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_NAME, NOBODY, STOCK_NAME, TEMPORARY_PATTERN,  # noqa: E402
-                     WRITE_FAILED, ToolTestCase, as_user, file_size_limit, is_temporary_name,
-                     products, removing, saved)
+from harness import (END, LIST_NAME, NOBODY, READ_FAILED, STOCK_NAME,  # noqa: E402
+                     TEMPORARY_PATTERN, WRITE_FAILED, ToolTestCase, as_user, file_size_limit,
+                     is_temporary_name, products, removing, saved)
 from test_crash import large_stock  # noqa: E402
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
@@ -204,6 +204,35 @@ class HeldByAnotherProgram(WindowsTestCase):
                     self.assertRun(result, [removing(1), WRITE_FAILED, END])
                     self.assertUnchanged(result, stock)
 
+    def test_reads_wait_for_a_program_that_shares_with_no_one(self):
+        # A program that holds the stock file without sharing it as the run starts
+        # keeps both reads from opening it; they wait as the rename does.
+        stock = products(b"A1", b"B2")
+        # name: (milliseconds the file stays held, the run reads it)
+        cases = {"ReleasedSoon": (300, True), "HeldOn": (5000, False)}
+        for name, (hold, read) in cases.items():
+            with self.subTest(name):
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, b"A1\r\n")
+                holder = subprocess.Popen(
+                    [harness.HOST.wine, helper("holdOpen"), "-exclusive", windows_path(STOCK_NAME),
+                     str(hold)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(holder.stdout.readline(), b"held\r\n")
+                    result = self.run_tool()
+                finally:
+                    if holder.poll() is None:
+                        holder.kill()
+                        holder.wait()
+                    holder.stdout.close()
+                if read:
+                    self.assertRun(result, [removing(1), END])
+                    self.assertEqual(result.stock, saved(b"A1"))
+                    self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
+                else:
+                    self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
+                    self.assertUnchanged(result, stock)
+
 
 class TemporaryFileHeldUntilRenamed(WindowsTestCase):
     """A virus scanner that opens the new file as soon as it can would keep the tool
@@ -278,6 +307,50 @@ class KilledDuringTheWrite(WindowsTestCase):
                 with open(self.path(STOCK_NAME), "rb") as f:
                     self.assertEqual(f.read(), stock)
                 self.assertEqual(entries, [STOCK_NAME, LIST_NAME])
+
+    def test_killed_while_waiting_for_the_rename(self):
+        # Another program holds the stock file, so the rename is refused and retried
+        # for about a second; the temporary file stays marked for deletion meanwhile.
+        stock = products(b"A1", b"B2")
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                self.put(STOCK_NAME, stock)
+                self.put(LIST_NAME, b"A1\r\n")
+                holder = subprocess.Popen(
+                    [harness.HOST.wine, helper("holdOpen"), windows_path(STOCK_NAME), "5000"],
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+                tool = None
+                try:
+                    self.assertEqual(holder.stdout.readline(), b"held\r\n")
+                    tool = subprocess.Popen(harness.HOST.command(), cwd=self.work,
+                                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+                    self.assertTrue(self.wait_for_temporary(tool),
+                                    "the tool ended before it made its temporary file")
+                    time.sleep(0.4)
+                    self.assertIsNone(tool.poll(), "the tool no longer waits for the rename")
+                    tool.send_signal(signal.SIGKILL)
+                    tool.wait(timeout=30)
+                finally:
+                    for program in (tool, holder):
+                        if program is not None and program.poll() is None:
+                            program.kill()
+                            program.wait()
+                    holder.stdout.close()
+                    if tool is not None:
+                        tool.stdin.close()
+                entries = self.entries_once_settled()
+                with open(self.path(STOCK_NAME), "rb") as f:
+                    self.assertEqual(f.read(), stock)
+                self.assertEqual(entries, [STOCK_NAME, LIST_NAME])
+
+    def wait_for_temporary(self, tool):
+        """Waits until the temporary file exists; False if the tool ended first."""
+        while tool.poll() is None:
+            if any(is_temporary_name(entry) for entry in os.listdir(self.folder)):
+                return True
+            time.sleep(0.001)
+        return False
 
     def wait_for_temporary_content(self, tool):
         """Waits until the temporary file holds some content; False if the tool ended

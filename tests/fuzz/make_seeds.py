@@ -31,6 +31,21 @@ def seeds():
     for name, before in test_encoding.STRAY.items():
         yield "Stray" + name, before + test_encoding.stock(
             test_encoding.CP1250, test_encoding.product(b"\xbf1")) + SEPARATOR + b"\xbf1\n"
+    # Every stock encoding of the list table, with lists in 8-bit sets and in UTF-8:
+    # the first run converts an ISO-8859-1 file, whose list the second run must read
+    # all the same.
+    for name, (codec, declared, plain, (mixed, referenced), emoji) in \
+            test_encoding.TABLE_STOCKS.items():
+        texts = plain + [mixed, emoji, "A1"]
+        file_codec = "utf-8" if codec == "utf-16" else codec
+        stock_file = test_encoding.table_stock(codec, declared, [
+            test_encoding.symbol_text(text, referenced if text == mixed else "", file_codec)
+            for text in texts])
+        for list_codec in dict.fromkeys([file_codec, "utf-8", "cp1250"]):
+            listed = [text for text in texts if text.encode(list_codec, "ignore").decode(
+                list_codec) == text]
+            yield "Table%s-%s" % (name, list_codec), stock_file + SEPARATOR + \
+                test_encoding.saved_as(listed, list_codec)
     yield "NoList", test_rewrite.RICH_STOCK
     # A list as Notepad saves it in UTF-16, with a symbol beyond ASCII.
     yield "Utf16List", harness.products("\u017c1".encode(), b"B2") + SEPARATOR + \

@@ -4,19 +4,26 @@
 // - the list is read exactly when it is there and decodes without a NUL;
 // - when the list was read and the stock file loaded, the product nodes left are
 //   exactly the input's product nodes whose symbol is on the list, in their order;
-// - otherwise, and when the rewrite must refuse (hidden content after a NUL, a
-//   reference to a declared entity, a declaration it would lose, a character set
-//   switched by escape sequences), the stock file is byte for byte what it was;
+// - otherwise (no list, a file that does not load, a document without
+//   /products/product_list, a UTF-16 or UTF-32 file with a unit that the conversion
+//   to UTF-8 would lose), and when the rewrite must refuse (hidden content after a
+//   NUL, a reference to a declared entity, a declaration it would lose, a character
+//   set switched by escape sequences), the stock file is byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
-// - a list line beyond ASCII also lists its text in the other encoding it may have
-//   been saved in (from or into the declared 8-bit set; from a declared Latin-1);
+// - a list line also lists the symbol without a leading byte-order mark and
+//   trailing carriage returns, and a line beyond ASCII its characters in each
+//   encoding it may have been saved in (UTF-8, the declared 8-bit set, ISO-8859-1),
+//   as the stock file spells them (UTF-8; in an 8-bit file also the set's byte for
+//   a character it has);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
 // products must also read the same with every byte taken for a character of its own,
 // as Latin-1 takes them. A rewritten file is then run again with the same list, under
-// the same checks, and that second run changes no byte.
+// the same checks, and that second run changes no byte, whatever encoding the list
+// is in: a line in ISO-8859-1 that kept products of a Latin-1 file keeps them in the
+// rewritten UTF-8 file too.
 
 #include <pugixml.hpp>
 
@@ -174,30 +181,81 @@ bool validUtf8(const std::string& text) {
            next == text.data() + text.size();
 }
 
-// Adds to `symbols` the other forms of its lines beyond ASCII. `declared` is the
-// 8-bit set a rewrite's declaration names, or empty; on Linux there is no ANSI code
-// page to read a line from.
+// The UTF-8 `text` split into its characters, each as its UTF-8 bytes.
+std::vector<std::string> utf8Characters(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        characters.push_back(text.substr(at, length));
+        at += length;
+    }
+    return characters;
+}
+
+// The UTF-8 `text` as an 8-bit stock file in `charset` holds it: a character that
+// the set has as its byte, any other as UTF-8 (from a reference).
+std::string spelledIn(const std::string& text, const char* charset) {
+    std::string spelled;
+    for (const std::string& character : utf8Characters(text)) {
+        spelled += sameText(character, "UTF-8", charset).value_or(character);
+    }
+    return spelled;
+}
+
+// `line` without its leading byte-order marks and trailing carriage returns.
+std::string withoutNoise(std::string line) {
+    while (line.rfind("\xEF\xBB\xBF", 0) == 0) {
+        line.erase(0, 3);
+    }
+    while (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Adds to `symbols` the other forms of its lines: a line without the noise of joined
+// files, and each reading of a line beyond ASCII (UTF-8 where it is valid, the
+// declared 8-bit set, ISO-8859-1; Linux has no ANSI code page) spelled in UTF-8
+// and, for a file that keeps its 8-bit declaration, as it holds the characters.
+// `declared` is the 8-bit set a rewrite's declaration names, or empty; `latin1`
+// whether the file was converted from ISO-8859-1.
 void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view declared,
                    bool latin1) {
+    const std::optional<Charset> charset = declared.empty() ? std::nullopt : charsetNamed(declared);
+    const char* stockSet = charset ? charset->iconvName : nullptr;
+    std::vector<const char*> sets;
+    if (stockSet != nullptr) {
+        sets.push_back(stockSet);
+    } else if (latin1) {
+        sets.push_back("ISO-8859-1");
+    }
+    sets.push_back("ISO-8859-1");
     std::vector<std::string> forms;
     for (const std::string& line : symbols) {
-        const bool ascii = std::all_of(line.begin(), line.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii) {
-            continue;
+        std::vector<std::string> bases = {line};
+        const std::string clean = withoutNoise(line);
+        if (!clean.empty()) {
+            bases.push_back(clean);
+            forms.push_back(clean);
         }
-        std::optional<std::string> form;
-        if (!declared.empty()) {
-            const std::optional<Charset> charset = charsetNamed(declared);
-            if (charset) {
-                form = validUtf8(line) ? sameText(line, "UTF-8", charset->iconvName)
-                                       : sameText(line, charset->iconvName, "UTF-8");
+        for (const std::string& base : bases) {
+            std::vector<std::string> readings;
+            if (validUtf8(base)) {
+                readings.push_back(base);
             }
-        } else if (latin1 && !validUtf8(line)) {
-            form = sameText(line, "ISO-8859-1", "UTF-8");
-        }
-        if (form) {
-            forms.push_back(*form);
+            for (const char* set : sets) {
+                const std::optional<std::string> reading = sameText(base, set, "UTF-8");
+                if (reading) {
+                    readings.push_back(*reading);
+                }
+            }
+            for (const std::string& reading : readings) {
+                forms.push_back(reading);
+                if (stockSet != nullptr) {
+                    forms.push_back(spelledIn(reading, stockSet));
+                }
+            }
         }
     }
     symbols.insert(forms.begin(), forms.end());
@@ -298,6 +356,30 @@ void checkBytesReadTheSame(std::string_view stock, std::string_view rewritten,
                       pugi::encoding_latin1);
     check(allProducts(after) == productsAt(original, kept),
           "the listed products read the same in an 8-bit character set");
+}
+
+// Whether the library's conversion of `stock`, UTF-16 or UTF-32 as it was loaded,
+// to UTF-8 would lose a code unit: the standard library's conversion refuses a lone
+// surrogate, and no character lies beyond U+10FFFF or among the surrogates.
+bool conversionLosesUnits(std::string_view stock, pugi::xml_encoding encoding) {
+    if (encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be) {
+        return !utf16ToUtf8(stock.substr(0, stock.size() - stock.size() % 2),
+                            encoding == pugi::encoding_utf16_be);
+    }
+    if (encoding != pugi::encoding_utf32_le && encoding != pugi::encoding_utf32_be) {
+        return false;
+    }
+    for (std::size_t at = 0; at + 4 <= stock.size(); at += 4) {
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const std::size_t byte = encoding == pugi::encoding_utf32_be ? at + i : at + 3 - i;
+            unit = unit << 8 | static_cast<unsigned char>(stock[byte]);
+        }
+        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether the rewrite of `stock`, loaded by the library as `loaded`, must be refused.
@@ -428,7 +510,10 @@ std::optional<std::string> checkRun(std::string_view stock,
     const pugi::xml_parse_result loaded =
         original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
     // A file whose content the library would cut short at a NUL is not loaded whole.
-    if (!listRead || !loaded || mustRefuse(stock, loaded)) {
+    // A document without /products/product_list is no stock file, and one whose
+    // conversion to UTF-8 would lose units is not read either.
+    if (!listRead || !loaded || !products(original) ||
+        conversionLosesUnits(stock, loaded.encoding) || mustRefuse(stock, loaded)) {
         check(after == stock, "a stock file that was not rewritten is unchanged");
         return std::nullopt;
     }

@@ -1,13 +1,15 @@
 /* Plays a virus scanner or a sync client: holds a file open, sharing it for reading
  * only, so that Windows refuses to replace or delete it meanwhile.
  *
- * Usage: holdOpen PATH MILLISECONDS [PATTERN]
- * Opens PATH and writes "held" on standard output. With PATTERN (a wildcard name
+ * Usage: holdOpen [-exclusive] PATH MILLISECONDS [PATTERN]
+ * Opens PATH and writes "held" on standard output; with -exclusive it shares the
+ * file with no one, so that no other program may even read it. With PATTERN (a wildcard name
  * such as C:\folder\file.tmp-*), it first waits until a file matching it exists.
  * Then it keeps PATH open for MILLISECONDS, closes it and writes "released".
  * Exits 1 if PATH cannot be opened, or if no file matches PATTERN within 60 s. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <wchar.h>
 #include <windows.h>
 
 static int exists(const wchar_t* pattern) {
@@ -21,11 +23,15 @@ static int exists(const wchar_t* pattern) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+    const int exclusive = argc > 1 && wcscmp(argv[1], L"-exclusive") == 0;
+    argc -= exclusive;
+    argv += exclusive;
     if (argc < 3) {
-        fprintf(stderr, "usage: holdOpen PATH MILLISECONDS [PATTERN]\n");
+        fprintf(stderr, "usage: holdOpen [-exclusive] PATH MILLISECONDS [PATTERN]\n");
         return 2;
     }
-    HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE file = CreateFileW(argv[1], GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "cannot open %ls: error %lu\n", argv[1], GetLastError());
         return 1;

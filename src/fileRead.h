@@ -1,0 +1,10 @@
+// Opening the stock file to read it.
+
+#pragma once
+
+#include <cstdio>
+
+// Opens the file at `path` to read it in binary mode; nullptr on failure. On Windows
+// a file that another program holds without sharing (a scanner just after the last
+// run) is waited for, about a second, as the replace waits for it.
+std::FILE* openForReading(const char* path);

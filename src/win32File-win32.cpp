@@ -1,0 +1,84 @@
+// Waiting for a file that another program holds, and the final path of a file.
+
+#include "win32File.h"
+
+#include "win32Calls.h"
+#include "win32Path.h"
+
+namespace {
+
+// The final path of the open file, links and mapped drives resolved, in the form
+// that `flags` give; empty on failure.
+std::wstring finalPathOf(HANDLE file, DWORD flags) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()), flags);
+        if (length == 0) {
+            return std::wstring();
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.resize(length);  // the size needed, the terminating NUL included
+    }
+}
+
+}  // namespace
+
+bool isHeldError(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
+bool isSharingViolation(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION;
+}
+
+bool retryWhileHeld(const std::function<bool()>& step, const std::function<bool(DWORD)>& held) {
+    const int attempts = 21;
+    const DWORD pause = 50;  // milliseconds
+    for (int attempt = 1;; ++attempt) {
+        if (step()) {
+            return true;
+        }
+        if (!held(GetLastError()) || attempt == attempts) {
+            return false;
+        }
+        Sleep(pause);
+    }
+}
+
+// libstdc++'s fs::canonical does not follow links on Windows; the file system itself
+// names the file that a path ends at.
+bool resolveFinalPath(const std::string& path,
+                      const std::function<std::wstring(const std::wstring&)>& nameBeside,
+                      std::filesystem::path& target) {
+    const HANDLE file =
+        WIN32_CALL(CreateFileW)(std::filesystem::u8path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    // Some network file systems cannot give the normalized name (letter case and
+    // short names resolved), but the name as opened has the links resolved all the
+    // same; a volume mounted in a folder has no drive letter, only its GUID name.
+    const DWORD forms[] = {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS,
+                           FILE_NAME_OPENED | VOLUME_NAME_DOS,
+                           FILE_NAME_NORMALIZED | VOLUME_NAME_GUID};
+    std::wstring name;
+    for (const DWORD form : forms) {
+        if (name.empty()) {
+            name = finalPathOf(file, form);
+        }
+    }
+    CloseHandle(file);
+    if (name.empty()) {
+        return false;
+    }
+    // The plain form where the temporary name beside it fits one too: the C runtime
+    // and fs::path handle it best.
+    target = win32PathForm(name, nameBeside);
+    return true;
+}

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""End-to-end tests under Wine: every Win32 and C runtime call of the replace made to
+fail, one at a time, as test_faults.py does on Linux.
+
+Windows cannot preload a library into a program. The tool built with
+STOCK_TRIM_WIN32_FAULTS=ON makes these calls through a table that
+tests/win32Faults.cpp fills with stand-ins, which fail as the environment variables
+described there say and write each call to a trace; the release build calls the
+system directly. scripts/test-windows makes that build beside the release one.
+
+Usage: test_windows_faults.py --exe PATH --host wine [unittest arguments]
+(PATH: the stock-trim.exe of a build with STOCK_TRIM_WIN32_FAULTS=ON)
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, TEMPORARY_PREFIX,  # noqa: E402
+                     WRITE_FAILED, ToolTestCase, products, removing, saved)
+from test_windows import run_windows, windows_path  # noqa: E402
+
+STOCK = products(b"A1", b"B2")
+TEMPORARY = TEMPORARY_PREFIX
+MARK = "SetFileInformationByHandle/FileDispositionInfo"
+RENAME = "SetFileInformationByHandle/FileRenameInfo"
+ACCESS_DENIED = 5
+NOT_SUPPORTED = 50
+
+# The calls on the stock file's own path, in their order: the two reads, the room
+# check's and the replace's look-up of the file that the path ends at, and the check
+# that the user may write it.
+# name: (failure, the files it applies to, the stock file is hidden, outcome):
+# "replaced", "kept" ("Cannot write xml file") or "unread" ("Cannot read xml file",
+# for the second read, the one before the rewrite)
+CASES = {
+    "SecondRead": ("CreateFileW:%d:1" % ACCESS_DENIED, STOCK_NAME, False, "unread"),
+    "FinalPathOfTheStockFile": ("CreateFileW:%d:3" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "MayTheUserWrite": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "CreateTemporary": ("CreateFileW", TEMPORARY, False, "kept"),
+    "Attributes": ("SetFileAttributesW", TEMPORARY, True, "kept"),
+    # The old file's rules unread would leave the new one with the folder's.
+    "ReadingAccessRules": ("GetFileSecurityW:%d" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "ReadingAccessRulesNotStored": ("GetFileSecurityW:%d" % NOT_SUPPORTED, STOCK_NAME, False,
+                                    "replaced"),
+    "AccessRules": ("SetFileSecurityW", TEMPORARY, False, "kept"),
+    # A file system that keeps no access rules (FAT) takes the file without them.
+    "AccessRulesNotStored": ("SetFileSecurityW:%d" % NOT_SUPPORTED, TEMPORARY, False,
+                             "replaced"),
+    # Without the delete mark the new file is written all the same.
+    "DeleteMark": (MARK, TEMPORARY, False, "replaced"),
+    "ClearingTheDeleteMark": (MARK + ":29:1", TEMPORARY, False, "kept"),
+    "StreamOverTheFile": ("_fdopen", TEMPORARY, False, "kept"),
+    "Write": ("write", TEMPORARY, False, "kept"),
+    "Commit": ("_commit", TEMPORARY, False, "kept"),
+    "Close": ("fclose", TEMPORARY, False, "kept"),
+    "Rename": (RENAME, TEMPORARY, False, "kept"),
+    # Refused as while another program holds the stock file: retried, then given up.
+    "RenameHeld": (RENAME + ":%d" % ACCESS_DENIED, TEMPORARY, False, "kept"),
+}
+
+
+class FailingWindowsSteps(ToolTestCase):
+    """Each call of the Windows replace fails in turn: the old file or the new one,
+    whole, and nothing beside it."""
+
+    def setUp(self):
+        super().setUp()
+        if harness.HOST.posix:
+            self.skipTest("for the Windows build with the table of calls")
+        self.trace = os.path.join(self.work, "trace.txt")
+
+    def run_failing(self, failure, path):
+        if os.path.exists(self.trace):
+            os.remove(self.trace)
+        # The trace is opened by the tool, under Wine: Z: is the Unix root.
+        return self.run_tool(env={"STOCK_TRIM_FAIL": failure, "STOCK_TRIM_FAIL_PATH": path,
+                                  "STOCK_TRIM_TRACE": "Z:" + self.trace.replace("/", "\\")})
+
+    def steps(self):
+        """The calls traced, by name."""
+        return [line.split(" ")[0] for line in self.traced()]
+
+    def traced(self):
+        with open(self.trace) as f:
+            return f.read().split("\n")[:-1]
+
+    def prepare(self, hidden):
+        for entry in os.listdir(self.folder):
+            os.remove(self.path(entry))
+        self.put(STOCK_NAME, STOCK)
+        self.put(LIST_NAME, b"A1\r\n")
+        if hidden:
+            run_windows("cmd", "/c", "attrib", "+H", windows_path(STOCK_NAME))
+
+    def test_each_call_fails(self):
+        for name, (failure, path, hidden, outcome) in CASES.items():
+            with self.subTest(name):
+                self.prepare(hidden)
+                result = self.run_failing(failure, path)
+                self.assertIn(failure.split(":")[0], self.steps())
+                if outcome == "replaced":
+                    self.assertRun(result, [removing(1), END])
+                    self.assertEqual(result.stock, saved(b"A1"))
+                else:
+                    message = READ_FAILED if outcome == "unread" else WRITE_FAILED
+                    self.assertRun(result, [removing(1), message, END])
+                    self.assertEqual(result.stock, STOCK)
+                self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+
+    def test_order_of_the_steps(self):
+        self.prepare(True)
+        result = self.run_failing("", TEMPORARY)
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        # Created, given the old attributes (Hidden, and Archive: the content
+        # changed, so a backup takes the new file) and rules, marked for deletion,
+        # given a stream, written, flushed to the disk, closed, unmarked only for the
+        # rename.
+        self.assertEqual(self.traced(), [
+            "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK, "_fdopen",
+            "write", "_commit", "fclose", MARK, RENAME])
+
+    def test_mark_set_again_after_each_refused_rename(self):
+        # A run stopped while it waits for the rename then leaves nothing: only the
+        # rename itself finds the file unmarked.
+        self.prepare(False)
+        result = self.run_failing(RENAME + ":%d" % ACCESS_DENIED, TEMPORARY)
+        self.assertRun(result, [removing(1), WRITE_FAILED, END])
+        steps = [step for step in self.steps() if step in (MARK, RENAME)]
+        renames = steps.count(RENAME)
+        self.assertGreater(renames, 10)
+        # Marked, then for every attempt unmarked, refused and marked again; the
+        # discard marks it once more.
+        self.assertEqual(steps, [MARK] + [MARK, RENAME, MARK] * renames + [MARK])
+
+    def test_no_temporary_file_when_the_new_file_cannot_fit(self):
+        # The room check asks about the volume of the file that the replace writes
+        # beside, the target of a link; a new file that cannot fit is not begun.
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to mount a small file system")
+        small = os.path.join(self.work, "small")
+        os.mkdir(small)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", small], check=True)
+        self.addCleanup(subprocess.run, ["umount", small])
+        deep = (b"<products><product_list><p><symbol>A1</symbol>" + b"<n>" * 2000
+                + b"</n>" * 2000 + b"</p></product_list></products>")
+        with open(os.path.join(small, STOCK_NAME), "wb") as f:
+            f.write(deep)
+        os.symlink(os.path.join(small, STOCK_NAME), self.path(STOCK_NAME))
+        self.put(LIST_NAME, b"A1\r\n")
+        # Only calls on a temporary file are traced: there is none.
+        result = self.run_failing("", TEMPORARY)
+        self.assertRun(result, [removing(0), WRITE_FAILED, END])
+        self.assertEqual(result.stock, deep)
+        self.assertEqual(os.listdir(small), [STOCK_NAME])
+        self.assertFalse(os.path.exists(self.trace), "a temporary file was opened")
+
+
+if __name__ == "__main__":
+    harness.main()
