@@ -15,6 +15,16 @@ TEST(OccurrenceCount, CountsEqualEntries) {
     EXPECT_EQ(occurrenceCount(list, ""), 0u);
 }
 
+// A byte beyond ASCII anywhere, in the words read at once or in the bytes after
+// them, makes the list not ASCII.
+TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
+    EXPECT_TRUE(IDList().isAscii());
+    EXPECT_TRUE((IDList{"KL-0281782", "EL-1193707", "\x7F"}).isAscii());
+    EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAscii());
+    EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAscii());
+    EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
+}
+
 // The entries live in blocks that grow many times over; each must read back as
 // appended, in a copy too, and an empty entry is an entry.
 TEST(IDList, KeepsEveryEntryAsItGrows) {
