@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Prints the figures of a benchmark run made by scripts/bench.
 
-Usage: report.py RESULTS_DIR [--target] SIZE...
+Usage: report.py RESULTS_DIR SIZE...
 For each size it reads SIZE.round*.json (hyperfine's exports, one per round, every
 command timed once, named as in NAMES, other builds of the tool by their own names) and SIZE.mem (lines "ROUND NAME KILOBYTES").
 A figure is the median over the rounds; a ratio is the ratio of two such medians,
 printed beside the smallest and largest of the same ratio taken round by round.
-With --target, the targets of TARGETS are checked at their sizes.
+Times are not judged here: the targets are set on counts (counts.py).
 """
 
 import glob
@@ -40,21 +40,6 @@ CEILINGS = [
     ("tool/plain-io, wall", "tool", "plain-io", WALL),
     ("tool/plain-io, cpu", "tool", "plain-io", CPU),
 ]
-# size -> label -> (bound, limit)
-TARGETS = {
-    200000: {
-        "tool/floor-durable, wall": ("at most", 1.03),
-        "tool/floor-durable, cpu": ("at most", 1.03),
-        "tool-keep-all/durable, cpu": ("at most", 1.10),
-        "tool/floor, peak memory": ("at most", 1.03),
-        "lxml/tool, wall": ("at least", 3),
-    },
-    1000000: {
-        "tool/floor-durable, cpu": ("at most", 1.05),
-    },
-}
-
-
 def load_rounds(results, size):
     """One dict per round: command name -> (wall s, user+system CPU s)."""
     rounds = []
@@ -87,26 +72,13 @@ def median_of(rounds, name, figure):
     return statistics.median(r[name][figure] for r in rounds)
 
 
-def check(text, median, targets):
-    """The target's verdict for a ratio, or "" when it has none here."""
-    if text not in targets:
-        return "", False
-    bound, limit = targets[text]
-    met = median <= limit if bound == "at most" else median >= limit
-    return "   %s %g: %s" % (bound, limit, "met" if met else "MISSED"), not met
-
-
-def print_ratios(rows, targets):
-    failed = False
+def print_ratios(rows):
     for text, value in rows:
         median, low, high = value
-        verdict, missed = check(text, median, targets)
-        failed = failed or missed
-        print("%-30s %7.3f %7.3f %7.3f%s" % (text, median, low, high, verdict))
-    return failed
+        print("%-30s %7.3f %7.3f %7.3f" % (text, median, low, high))
 
 
-def report(results, size, target):
+def report(results, size):
     rounds = load_rounds(results, size)
     memory = load_memory(results, size)
     # Other builds of the tool (scripts/bench --variant) follow the tool.
@@ -120,38 +92,34 @@ def report(results, size, target):
         print("%-14s %9.3f %9.3f %9.1f %11.2f" %
               (name, wall, median_of(rounds, name, CPU), median_of(memory, name, MEMORY),
                wall / size * 1e6))
-    targets = TARGETS.get(size, {}) if target else {}
-    print("%-30s %7s %7s %7s" % ("ratio", "median", "min", "max") + ("   target" if targets else ""))
+    print("%-30s %7s %7s %7s" % ("ratio", "median", "min", "max"))
     rows = [(text, ratio(memory if from_memory else rounds, top, bottom, figure))
             for text, top, bottom, figure, from_memory in RATIOS
             if top in names and bottom in names]
-    failed = print_ratios(rows, targets)
+    print_ratios(rows)
     if variants:
         print("other builds of the tool")
         print_ratios([("%s/%s, %s" % (name, bottom, label), ratio(rounds, name, bottom, figure))
                       for name in variants for bottom in ("floor-durable", "tool")
-                      for label, figure in (("wall", WALL), ("cpu", CPU))], {})
+                      for label, figure in (("wall", WALL), ("cpu", CPU))])
     print("ceilings: the tool and the durable floor against less work")
     print_ratios([(text, ratio(rounds, top, bottom, figure))
-                  for text, top, bottom, figure in CEILINGS], targets)
-    return median_of(rounds, "tool", WALL) / size, failed
+                  for text, top, bottom, figure in CEILINGS])
+    return median_of(rounds, "tool", WALL) / size
 
 
 def main():
     args = sys.argv[1:]
     results = args.pop(0)
-    target = "--target" in args
     sizes = [int(a) for a in args if re.fullmatch(r"\d+", a)]
     per_product = {}
-    failed = False
     for size in sizes:
-        per_product[size], missed = report(results, size, target)
-        failed = failed or missed
+        per_product[size] = report(results, size)
     if 100000 in per_product and 1000000 in per_product:
         growth = per_product[1000000] / per_product[100000]
         print("\ntool time per product, 1,000,000 against 100,000: %.3f (%s)" %
               (growth, "within 10%" if abs(growth - 1) <= 0.10 else "MORE than 10% apart"))
-    return 1 if failed else 0
+    return 0
 
 
 if __name__ == "__main__":

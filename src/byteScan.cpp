@@ -66,37 +66,67 @@ struct Units {
     }
 };
 
-// Calls `visit(at)` for every position of `text` that holds "&", "!", "?" or a NUL,
-// in order, while it returns true. These are rare in a stock file, so sixteen bytes
-// are looked at in one step where the processor can.
+// Calls `visit(at)` for every position of `text` that holds "&", "!" or "?", in
+// order, while it returns true; returns whether the bytes looked at hold a NUL.
+// These are rare in a stock file, so where the processor can, sixteen bytes are
+// looked at in one step, four such steps are asked at once whether any of them
+// found one (most of the file has none), and a NUL is looked for in the smallest
+// byte of all the steps.
 template <typename Visit>
-void forEachQuickStop(std::string_view text, Visit visit) {
+bool forEachQuickStop(std::string_view text, Visit visit) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t at = 0;
+    bool nul = false;
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i exclamation = _mm_set1_epi8('!');
     const __m128i question = _mm_set1_epi8('?');
-    const __m128i nul = _mm_setzero_si128();
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i hits = _mm_or_si128(
+    __m128i smallest = _mm_set1_epi8(1);
+    const auto hitsIn = [&](std::size_t from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+        smallest = _mm_min_epu8(smallest, block);
+        return _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, exclamation)),
-            _mm_or_si128(_mm_cmpeq_epi8(block, question), _mm_cmpeq_epi8(block, nul)));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            if (!visit(at + static_cast<std::size_t>(__builtin_ctz(mask)))) {
-                return;
+            _mm_cmpeq_epi8(block, question));
+    };
+    for (; at + 64 <= text.size(); at += 64) {
+        const __m128i hits[] = {hitsIn(at), hitsIn(at + 16), hitsIn(at + 32), hitsIn(at + 48)};
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]));
+        if (_mm_movemask_epi8(any) == 0) {
+            continue;
+        }
+        std::uint64_t mask = 0;
+        for (int i = 3; i >= 0; --i) {
+            mask = (mask << 16) | static_cast<unsigned>(_mm_movemask_epi8(hits[i]));
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            if (!visit(at + static_cast<std::size_t>(__builtin_ctzll(mask)))) {
+                return nul;
             }
         }
     }
+    nul = _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
 #endif
     for (; at < text.size(); ++at) {
-        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?' || bytes[at] == 0) &&
-            !visit(at)) {
-            return;
+        nul = nul || bytes[at] == 0;
+        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?') && !visit(at)) {
+            break;
         }
     }
+    return nul;
+}
+
+// Whether `text` starts with the name of a predefined entity and ";", the most
+// common references, which need not be followed through reference().
+bool startsPredefinedReference(std::string_view text) {
+    for (const std::string_view known : predefinedEntities) {
+        if (text.size() >= known.size() &&
+            std::char_traits<char>::compare(text.data(), known.data(), known.size()) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class Scanner {
@@ -201,12 +231,12 @@ bool Scanner::runQuickly(ByteScan& found) {
     const std::string_view text = units_.bytes;
     const std::size_t firstMarkup = text.find('<');
     bool plain = true;
-    forEachQuickStop(text, [&](std::size_t at) {
+    const bool holdsNul = forEachQuickStop(text, [&](std::size_t at) {
         const char unit = text[at];
-        if (unit == 0) {
-            plain = false;
-        } else if (unit == '&') {
-            reference(at);
+        if (unit == '&') {
+            if (!startsPredefinedReference(text.substr(at + 1))) {
+                reference(at);
+            }
         } else if (at > 0 && text[at - 1] == '<') {
             // "<!DOCTYPE", or a processing instruction that is not the declaration.
             plain =
@@ -216,7 +246,7 @@ bool Scanner::runQuickly(ByteScan& found) {
                 !found_.refersToEntity;
         return plain;
     });
-    if (!plain) {
+    if (!plain || holdsNul) {
         return false;
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;

@@ -3,6 +3,8 @@
 #include "idList.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 IDList::IDList(std::initializer_list<std::string_view> symbols) {
     for (const std::string_view symbol : symbols) {
@@ -11,13 +13,36 @@ IDList::IDList(std::initializer_list<std::string_view> symbols) {
 }
 
 void IDList::push_back(std::string_view symbol) {
-    bytes_.append(symbol);
+    bytes_.append(symbol.data(), symbol.size());
     ends_.push_back(bytes_.size());
+}
+
+bool IDList::isAscii() const {
+    constexpr std::uint64_t highBits = 0x8080808080808080U;
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + sizeof seen <= bytes_.size(); at += sizeof seen) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes_.data() + at, sizeof word);
+        seen |= word;
+    }
+    for (; at < bytes_.size(); ++at) {
+        seen |= static_cast<unsigned char>(bytes_[at]);
+    }
+    return (seen & highBits) == 0;
 }
 
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
     ends_.swap(other.ends_);
+}
+
+void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (marks[i]) {
+            out.push_back(list[i]);
+        }
+    }
 }
 
 std::size_t occurrenceCount(const IDList& list, std::string_view symbol) {

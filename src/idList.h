@@ -2,12 +2,96 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+// Items that only ever grow at the end, in one block of the C library's memory:
+// growing it asks for a larger block with realloc, which for a large one remaps its
+// pages instead of copying them and leaving the old ones behind. Throws
+// std::bad_alloc when memory runs out, as a standard container does.
+template <typename T>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
+
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray& other) {
+        append(other.data_, other.size_);
+    }
+    GrowingArray(GrowingArray&& other) noexcept {
+        swap(other);
+    }
+    GrowingArray& operator=(GrowingArray other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~GrowingArray() {
+        std::free(data_);
+    }
+
+    void append(const T* items, std::size_t count) {
+        if (capacity_ - size_ < count) {
+            grow(count);
+        }
+        if (count != 0) {
+            std::memcpy(data_ + size_, items, count * sizeof(T));
+        }
+        size_ += count;
+    }
+    void push_back(const T& item) {
+        if (size_ == capacity_) {
+            grow(1);
+        }
+        data_[size_++] = item;
+    }
+    const T* data() const {
+        return data_;
+    }
+    std::size_t size() const {
+        return size_;
+    }
+    const T& operator[](std::size_t index) const {
+        return data_[index];
+    }
+    void swap(GrowingArray& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    // Room for `count` more items, at least twice what there is.
+    void grow(std::size_t count) {
+        const std::size_t most = SIZE_MAX / sizeof(T);
+        if (count > most - size_) {
+            throw std::bad_alloc();
+        }
+        const std::size_t wanted =
+            std::max({size_ + count, capacity_ < most / 2 ? 2 * capacity_ : most,
+                      std::size_t(64 / sizeof(T))});
+        void* grown = std::realloc(data_, wanted * sizeof(T));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<T*>(grown);
+        capacity_ = wanted;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // Symbols in reading order. It only ever grows at the end and keeps duplicates.
 // Each entry is a copy of its own, so nothing in the list refers into a document;
@@ -27,7 +111,7 @@ public:
         return ends_.size();
     }
     bool empty() const {
-        return ends_.empty();
+        return ends_.size() == 0;
     }
     // Entry `index`; it stays valid until the next append.
     std::string_view operator[](std::size_t index) const {
@@ -36,6 +120,8 @@ public:
     }
     const_iterator begin() const;
     const_iterator end() const;
+    // Whether every entry is ASCII, read a word at a time.
+    bool isAscii() const;
     // Where the end of entry `index` is kept, for a read ahead of its use.
     const std::size_t* endOf(std::size_t index) const {
         return &ends_[index];
@@ -43,15 +129,19 @@ public:
     void swap(IDList& other) noexcept;
 
     friend bool operator==(const IDList& left, const IDList& right) {
-        return left.ends_ == right.ends_ && left.bytes_ == right.bytes_;
+        const auto same = [](const auto& one, const auto& other) {
+            return one.size() == other.size() &&
+                   std::equal(one.data(), one.data() + one.size(), other.data());
+        };
+        return same(left.ends_, right.ends_) && same(left.bytes_, right.bytes_);
     }
     friend bool operator!=(const IDList& left, const IDList& right) {
         return !(left == right);
     }
 
 private:
-    std::string bytes_;              // the entries, one after the other
-    std::vector<std::size_t> ends_;  // where each entry ends in `bytes_`
+    GrowingArray<char> bytes_;        // the entries, one after the other
+    GrowingArray<std::size_t> ends_;  // where each entry ends in `bytes_`
 };
 
 // Reads the entries of a list in order.
@@ -90,6 +180,10 @@ inline IDList::const_iterator IDList::begin() const {
 inline IDList::const_iterator IDList::end() const {
     return const_iterator(this, size());
 }
+
+// Appends to `out`, in their order, the entries of `list` whose mark in `marks` (one
+// for each entry) is set.
+void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out);
 
 // Number of entries of `list` equal to `symbol` (same length, same bytes): the
 // definition of "occurs in a list" that the hash set of idSet.h answers faster.

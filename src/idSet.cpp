@@ -3,7 +3,7 @@
 #include "idSet.h"
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <vector>
 
 // One slot of the table: `entry` is 0 for a free slot, else one more than the index
@@ -38,13 +38,28 @@ std::size_t slotCountFor(std::size_t entries) {
     return count;
 }
 
-std::size_t hashOf(std::string_view symbol) {
-    return std::hash<std::string_view>()(symbol);
+std::uint64_t wordAt(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint32_t halfWordAt(const char* at) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// One word more into the hash: a multiplication spreads every bit of it upwards, the
+// shift brings the high bits down again.
+std::uint64_t mixIn(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9U;
+    return hash ^ (hash >> 31);
 }
 
 // The slot's position takes the low bits of the hash, the tag the high ones.
-std::uint32_t tagOf(std::size_t hash) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
+std::uint32_t tagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
 // Asks the processor to start reading the memory at `address`; a hint only.
@@ -56,8 +71,34 @@ void prefetch(const void* address) {
 #endif
 }
 
+// Most symbols are a few bytes long: they are read in whole words, the words of a
+// symbol of four to seven bytes, or of the last eight of a longer one, overlapping
+// those before them. The length goes in first, so that the overlap cannot make two
+// symbols of different lengths alike.
+inline std::uint64_t hashOf(std::string_view symbol) {
+    const char* const at = symbol.data();
+    const std::size_t size = symbol.size();
+    std::uint64_t hash = mixIn(0x9E3779B97F4A7C15U, size);
+    if (size >= sizeof(std::uint64_t)) {
+        for (std::size_t i = 0; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t)) {
+            hash = mixIn(hash, wordAt(at + i));
+        }
+        hash = mixIn(hash, wordAt(at + size - sizeof(std::uint64_t)));
+    } else if (size >= sizeof(std::uint32_t)) {
+        const std::uint64_t last = halfWordAt(at + size - sizeof(std::uint32_t));
+        hash = mixIn(hash, halfWordAt(at) | last << 32);
+    } else if (size > 0) {
+        const auto byteAt = [at](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i]));
+        };
+        hash = mixIn(hash, byteAt(0) | byteAt(size / 2) << 8 | byteAt(size - 1) << 16);
+    }
+    hash *= 0x94D049BB133111EBU;
+    return hash ^ (hash >> 29);
+}
+
 // The slot holding `symbol`, or the free slot where it would go.
-std::size_t findSlot(const IDSet& set, std::size_t hash, std::string_view symbol) {
+std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_view symbol) {
     const std::size_t mask = set.slots.size() - 1;
     const std::uint32_t tag = tagOf(hash);
     std::size_t slot = hash & mask;
@@ -79,7 +120,7 @@ std::size_t findSlot(const IDSet& set, std::size_t hash, std::string_view symbol
 template <typename Visit>
 void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
     const std::size_t mask = set.slots.size() - 1;
-    std::size_t hashes[2 * lookAhead];
+    std::uint64_t hashes[2 * lookAhead];
     const std::size_t count = symbols.size();
     for (std::size_t i = 0; i < count + 2 * lookAhead; ++i) {
         // Symbol i takes the place in `hashes` of symbol i - 2 * lookAhead, which is
@@ -89,14 +130,14 @@ void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
             visit(symbols[done], hashes[done % (2 * lookAhead)]);
         }
         if (i >= lookAhead && i - lookAhead < count) {
-            const std::size_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
+            const std::uint64_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
             const IDSlot& slot = set.slots[hash & mask];
             if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
                 prefetch(set.list->endOf(slot.entry - 1));
             }
         }
         if (i < count) {
-            const std::size_t hash = hashOf(symbols[i]);
+            const std::uint64_t hash = hashOf(symbols[i]);
             prefetch(&set.slots[hash & mask]);
             hashes[i % (2 * lookAhead)] = hash;
         }
@@ -104,6 +145,10 @@ void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
 }
 
 }  // namespace
+
+std::uint64_t symbolHash(std::string_view symbol) {
+    return hashOf(symbol);
+}
 
 void IDSetDeleter::operator()(IDSet* set) const {
     delete set;
@@ -114,7 +159,7 @@ IDSetPtr makeIDSet(const IDList& list) {
     // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
     std::uint32_t entry = 0;
     IDSet& table = *set;
-    forEachHashed(table, list, [&table, &entry](std::string_view symbol, std::size_t hash) {
+    forEachHashed(table, list, [&table, &entry](std::string_view symbol, std::uint64_t hash) {
         ++entry;
         IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
         if (slot.entry == 0) {
@@ -128,10 +173,11 @@ bool containsID(const IDSet& set, std::string_view symbol) {
     return set.slots[findSlot(set, hashOf(symbol), symbol)].entry != 0;
 }
 
-void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing) {
-    forEachHashed(set, symbols, [&set, &missing](std::string_view symbol, std::size_t hash) {
-        if (set.slots[findSlot(set, hash, symbol)].entry == 0) {
-            missing.push_back(symbol);
-        }
+std::vector<bool> markMissing(const IDSet& set, const IDList& symbols) {
+    std::vector<bool> missing;
+    missing.reserve(symbols.size());
+    forEachHashed(set, symbols, [&set, &missing](std::string_view symbol, std::uint64_t hash) {
+        missing.push_back(set.slots[findSlot(set, hash, symbol)].entry == 0);
     });
+    return missing;
 }

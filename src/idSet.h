@@ -2,8 +2,10 @@
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "idList.h"
 
@@ -16,12 +18,16 @@ struct IDSetDeleter {
 };
 using IDSetPtr = std::unique_ptr<IDSet, IDSetDeleter>;
 
+// The hash a set files `symbol` under: its slot from the low bits, a tag that
+// spares most comparisons of bytes from the high ones.
+std::uint64_t symbolHash(std::string_view symbol);
+
 // Builds the set of the distinct entries of `list`.
 IDSetPtr makeIDSet(const IDList& list);
 
 // Whether `symbol` is one of the entries the set was built from.
 bool containsID(const IDSet& set, std::string_view symbol);
 
-// Appends to `missing`, in their order and with their duplicates, the entries of
-// `symbols` that the set does not hold.
-void appendMissing(const IDSet& set, const IDList& symbols, IDList& missing);
+// One mark for each entry of `symbols`, in their order: whether the set does not
+// hold it.
+std::vector<bool> markMissing(const IDSet& set, const IDList& symbols);

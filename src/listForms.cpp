@@ -310,6 +310,21 @@ private:
     char* end_ = nullptr;  // where the last spelling ends in `buffer_`
 };
 
+// Whether `list` is plain ASCII without a line that ends in a carriage return: then
+// no line of it has another form. Most lists are; the bytes are read in words, and
+// only the last byte of each line on its own.
+bool hasNoOtherForms(const IDList& list) {
+    if (!list.isAscii()) {
+        return false;
+    }
+    for (const std::string_view entry : list) {
+        if (!entry.empty() && entry.back() == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1) {
@@ -332,6 +347,9 @@ std::vector<std::string> otherForms(std::string_view line, const StockEncoding& 
 }
 
 void appendOtherForms(IDList& neededIDs, const StockEncoding& stock, const IDList& allIDs) {
+    if (hasNoOtherForms(neededIDs)) {
+        return;
+    }
     // Made for the first line that has other forms: most lists have none.
     std::optional<SymbolShapes> shapes;
     std::optional<FormMaker> maker;

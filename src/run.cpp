@@ -2,6 +2,7 @@
 
 #include "run.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 
@@ -10,8 +11,12 @@
 #include "stockFile.h"
 #include "symbolList.h"
 
+std::vector<bool> markUnneeded(const IDList& allIDs, const IDList& neededIDs) {
+    return markMissing(*makeIDSet(neededIDs), allIDs);
+}
+
 void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unneededIDs) {
-    appendMissing(*makeIDSet(neededIDs), allIDs, unneededIDs);
+    appendMarked(allIDs, markUnneeded(allIDs, neededIDs), unneededIDs);
 }
 
 bool trimStockFile() {
@@ -22,7 +27,7 @@ bool trimStockFile() {
     try {
         IDList allIDs;
         IDList neededIDs;
-        IDList unneededIDs;
+        std::vector<bool> unneeded;
 
         const StockEncoding stockEncoding = readAllIDs(allIDs);
         // Without the list every product would count as unlisted; the stock file is
@@ -31,16 +36,17 @@ bool trimStockFile() {
         if (listRead) {
             // A line also names a symbol in the other encoding it may have been saved in.
             appendOtherForms(neededIDs, stockEncoding, allIDs);
-            findUnneededIDs(allIDs, neededIDs, unneededIDs);
+            unneeded = markUnneeded(allIDs, neededIDs);
         }
-        // Only the selection reads these two; giving their memory back before the
-        // stock file is loaded again keeps it out of the run's peak.
+        // Only the selection reads the list; giving its memory back before the stock
+        // file is loaded again keeps it out of the run's peak. The symbols of the
+        // first load stay for the removal, which compares each product with them.
         IDList().swap(neededIDs);
-        IDList().swap(allIDs);
-        std::cout << "Object to remove: " << unneededIDs.size() << std::endl;
+        std::cout << "Object to remove: " << std::count(unneeded.begin(), unneeded.end(), true)
+                  << std::endl;
         if (listRead) {
             rewriting = true;
-            removeUnneededProducts(unneededIDs);
+            removeUnneededProducts(allIDs, unneeded);
         }
     } catch (const std::bad_alloc&) {
         // The lists are gone by now, and with them most of what the run held.

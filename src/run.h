@@ -4,6 +4,12 @@
 
 #include "idList.h"
 
+#include <vector>
+
+// One mark for each entry of `allIDs`, in its order: whether it does not occur in
+// `neededIDs`.
+std::vector<bool> markUnneeded(const IDList& allIDs, const IDList& neededIDs);
+
 // Appends to `unneededIDs`, in the order of `allIDs` and with its duplicates, every
 // entry of `allIDs` that does not occur in `neededIDs`.
 void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unneededIDs);

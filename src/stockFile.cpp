@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "atomicFile.h"
 #include "fileRoom.h"
@@ -22,33 +23,47 @@
 
 namespace {
 
-// Whether `symbol` occurs in `unneededIDs`. The products come in the order of the
-// first load, and so, unless the file changed in between, do the entries of
-// `unneededIDs`: the next of them (`cursor`) is compared first, and the set, which
-// is right whatever the file holds now, answers every other case.
-bool isUnneeded(std::string_view symbol, const IDList& unneededIDs, const IDSet& unneeded,
-                std::size_t& cursor) {
-    if (cursor < unneededIDs.size() && unneededIDs[cursor] == symbol) {
-        ++cursor;
-        return true;
-    }
-    return containsID(unneeded, symbol);
-}
+// Whether a symbol is that of a product the selection marked. Unless the file
+// changed since the first load, product `index` has the symbol that the first load
+// read at that place, whose mark answers for it: the mark belongs to the symbol,
+// whatever product bears it. Every other case asks a set of the marked symbols,
+// made at the first of them.
+class UnneededSymbols {
+public:
+    UnneededSymbols(const IDList& firstIDs, const std::vector<bool>& unneeded)
+        : firstIDs_(firstIDs), unneeded_(unneeded) {}
 
-// Moves the products whose symbols occur in `unneededIDs` into `removed`, a child of
-// the document that is never written; returns at most the tabs that a tab-indented
+    bool contains(std::size_t index, std::string_view symbol) {
+        if (index < firstIDs_.size() && firstIDs_[index] == symbol) {
+            return unneeded_[index];
+        }
+        if (!set_) {
+            appendMarked(firstIDs_, unneeded_, marked_);
+            set_ = makeIDSet(marked_);
+        }
+        return containsID(*set_, symbol);
+    }
+
+private:
+    const IDList& firstIDs_;
+    const std::vector<bool>& unneeded_;
+    IDList marked_;
+    IDSetPtr set_;
+};
+
+// Moves the products whose symbols are unneeded into `removed`, a child of the
+// document that is never written; returns at most the tabs that a tab-indented
 // save writes for the products left, or nothing when a product could not be moved.
 //
 // Moving a node only relinks it. Freeing it one by one, as the library's removal
 // does, would take longer than the rest of this walk, and the library frees a
 // subtree recursively, one stack frame per level, which a product nested deeply
 // enough overflows. The moved products are freed with the document, page by page.
-std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const IDList& unneededIDs,
+std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, UnneededSymbols& unneeded,
                                              const StockLoad& load, pugi::xml_node removed) {
-    const IDSetPtr unneeded = makeIDSet(unneededIDs);
     const std::uintmax_t level = levelOf(productIds) + 1;
     std::uintmax_t keptTabs = 0;
-    std::size_t cursor = 0;
+    std::size_t index = 0;
     std::string unescaped;
     pugi::xml_node product = productIds.first_child();
     std::ptrdiff_t start = product.offset_debug();
@@ -57,7 +72,7 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const ID
         const pugi::xml_node next = product.next_sibling();
         const std::ptrdiff_t end = next.offset_debug();
         const std::ptrdiff_t span = spanBetween(start, end);
-        if (isUnneeded(symbolOf(product, load, unescaped), unneededIDs, *unneeded, cursor)) {
+        if (unneeded.contains(index, symbolOf(product, load, unescaped))) {
             if (!removed.append_move(product)) {
                 return std::nullopt;
             }
@@ -66,6 +81,7 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, const ID
         }
         product = next;
         start = end;
+        ++index;
     }
     return keptTabs;
 }
@@ -90,7 +106,7 @@ StockEncoding readAllIDs(IDList& allIDs) {
     return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
 }
 
-void removeUnneededProducts(const IDList& unneededIDs) {
+void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded) {
     pugi::xml_document doc;
     const StockLoad load = loadStockFile(doc, LoadFor::rewriting);
     if (!load.result) {
@@ -105,8 +121,9 @@ void removeUnneededProducts(const IDList& unneededIDs) {
     const pugi::xml_node productIds = productList(doc);
     // The library reports memory running out by a null node; so does a failed move.
     const pugi::xml_node removed = doc.append_child(pugi::node_element);
+    UnneededSymbols unneededSymbols(firstIDs, unneeded);
     const std::optional<std::uintmax_t> keptTabs =
-        removed ? removeProducts(productIds, unneededIDs, load, removed) : std::nullopt;
+        removed ? removeProducts(productIds, unneededSymbols, load, removed) : std::nullopt;
     if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed))) {
         std::cout << "Cannot write xml file" << std::endl;
         return;

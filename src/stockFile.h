@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include <vector>
+
 #include "fixedNames.h"
 #include "idList.h"
 #include "listForms.h"
@@ -14,8 +16,9 @@
 // Returns how the symbols were read, for the other forms of the list's lines.
 StockEncoding readAllIDs(IDList& allIDs);
 
-// Loads the stock file again, removes every product node whose symbol occurs in
-// `unneededIDs` and replaces the file with the result, tab-indented. When the file
+// Loads the stock file again, removes every product node whose symbol is that of a
+// product marked in `unneeded` among `firstIDs` (the symbols readAllIDs read, one
+// mark for each) and replaces the file with the result, tab-indented. When the file
 // cannot be loaded it writes "Cannot read xml file" and leaves it untouched; when it
 // cannot be replaced it writes "Cannot write xml file" and leaves it as it was.
-void removeUnneededProducts(const IDList& unneededIDs);
+void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "idList.h"
 
 namespace {
@@ -10,6 +13,39 @@ TEST(OccurrenceCount, CountsEqualEntries) {
     EXPECT_EQ(occurrenceCount(list, "B2"), 1u);
     EXPECT_EQ(occurrenceCount(list, "C3"), 0u);
     EXPECT_EQ(occurrenceCount(list, ""), 0u);
+}
+
+// A byte beyond ASCII anywhere, in the words read at once or in the bytes after
+// them, makes the list not ASCII.
+TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
+    EXPECT_TRUE(IDList().isAscii());
+    EXPECT_TRUE((IDList{"KL-0281782", "EL-1193707", "\x7F"}).isAscii());
+    EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAscii());
+    EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAscii());
+    EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
+}
+
+// The entries live in blocks that grow many times over; each must read back as
+// appended, in a copy too, and an empty entry is an entry.
+TEST(IDList, KeepsEveryEntryAsItGrows) {
+    IDList list;
+    std::vector<std::string> appended;
+    for (int i = 0; i < 20000; ++i) {
+        appended.push_back(i % 7 == 0 ? "" : "S" + std::to_string(i * 7919));
+        list.push_back(appended.back());
+    }
+    const IDList copy = list;
+    IDList moved = IDList(copy);
+    ASSERT_EQ(list.size(), appended.size());
+    for (std::size_t i = 0; i < appended.size(); ++i) {
+        ASSERT_EQ(list[i], appended[i]) << i;
+    }
+    EXPECT_EQ(copy, list);
+    EXPECT_EQ(moved, list);
+    moved.push_back("X");
+    EXPECT_NE(moved, list);
+    IDList().swap(moved);
+    EXPECT_TRUE(moved.empty());
 }
 
 }  // namespace

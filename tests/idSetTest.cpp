@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "idSet.h"
 
@@ -39,9 +39,30 @@ TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
         for (int i = 0; i < 2 * size; ++i) {
             EXPECT_EQ(containsID(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
         }
-        IDList missing;
-        appendMissing(*set, {"S0", "X1", "S1", "X2"}, missing);
-        EXPECT_EQ(missing, (IDList{"X1", "X2"})) << size;
+        EXPECT_EQ(markMissing(*set, {"S0", "X1", "S1", "X2"}),
+                  (std::vector<bool>{false, true, false, true}))
+            << size;
+    }
+}
+
+// The hash reads a symbol in words, bytes or overlapping words by its length: every
+// length finds itself, and not the same bytes one shorter or one longer, nor a
+// symbol that differs in its last byte only.
+TEST(IDSet, FindsSymbolsOfEveryLength) {
+    const std::string text = "KL-0281782EL-1193707BH-1777197MT-1682471";
+    IDList list;
+    for (std::size_t size = 0; size < text.size(); size += 2) {
+        list.push_back(std::string_view(text).substr(0, size));
+    }
+    const IDSetPtr set = makeIDSet(list);
+    for (std::size_t size = 0; size < text.size(); ++size) {
+        const std::string symbol = text.substr(0, size);
+        EXPECT_EQ(containsID(*set, symbol), size % 2 == 0) << symbol;
+        if (size > 0) {
+            std::string changed = symbol;
+            changed.back() = '#';
+            EXPECT_FALSE(containsID(*set, changed)) << changed;
+        }
     }
 }
 
@@ -50,7 +71,7 @@ TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
 TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
     const auto symbolOf = [](int i) { return "S" + std::to_string(10000000 + i); };
     const auto bits = [](const std::string& symbol) {
-        const std::uint64_t hash = std::hash<std::string_view>()(symbol);
+        const std::uint64_t hash = symbolHash(symbol);
         return (hash >> 32) << 4 | (hash & 0xF);  // the tag, and the position among 16 slots
     };
     std::unordered_map<std::uint64_t, int> seen;

@@ -262,6 +262,11 @@ TEST(AppendOtherForms, AfterTheLinesOnlyThoseThatCouldBeASymbol) {
     appendOtherForms(ascii, eightBit(cp1250), stockSymbols);
     EXPECT_EQ(ascii, (IDList{"A1", "KUB-001", "A1"}));
 
+    // An ASCII list still has a form for a line that ends in a carriage return.
+    IDList asciiWithReturn = {"A1", "KUB-001\r"};
+    appendOtherForms(asciiWithReturn, eightBit(cp1250), stockSymbols);
+    EXPECT_EQ(asciiWithReturn, (IDList{"A1", "KUB-001\r", "KUB-001"}));
+
     // "ŻÓŁW-1" in UTF-8 and "ŚĄ" in windows-1250 get the forms of the symbols in
     // stock; the forms of "Ż" ("\xAF", and "Ĺ»" all in UTF-8) have neither the length
     // nor the first byte of any symbol in stock, and are left out.

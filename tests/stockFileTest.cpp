@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "scratchFolder.h"
 #include "stockFile.h"
@@ -59,11 +60,61 @@ TEST_F(StockFile, BothOperationsReadTheFileBytesOfAnEightBitSymbol) {
     readAllIDs(allIDs);
     EXPECT_EQ(allIDs, (IDList{"\xA3W-1", "\xC5\x81W-2", "KUB"}));
 
-    removeUnneededProducts({"\xA3W-1", "\xC5\x81W-2"});
+    removeUnneededProducts(allIDs, {true, true, false});
     EXPECT_EQ(readStock(),
               "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n"
               "<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>KUB</symbol>\n\t\t</p>\n"
               "\t</product_list>\n</products>\n");
+    EXPECT_EQ(output.str(), "");
+}
+
+// The removal compares each product with the symbol the first load read at its
+// place; a file that changed in between must still lose exactly the products whose
+// symbols were marked, wherever they now stand, and keep every other one.
+TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
+    const auto stockOf = [](const std::vector<std::string>& symbols) {
+        std::string products;
+        for (const std::string& symbol : symbols) {
+            products += "<p><symbol>" + symbol + "</symbol></p>";
+        }
+        return "<products><product_list>" + products + "</product_list></products>";
+    };
+    const auto kept = [](const std::vector<std::string>& symbols) {
+        std::string products;
+        for (const std::string& symbol : symbols) {
+            products += "\t\t<p>\n\t\t\t<symbol>" + symbol + "</symbol>\n\t\t</p>\n";
+        }
+        return "<?xml version=\"1.0\"?>\n<products>\n\t<product_list>\n" + products +
+               "\t</product_list>\n</products>\n";
+    };
+    // The first load reads A B C A D; B and D are on the list.
+    const std::vector<bool> unneeded{true, false, true, true, false};
+    const struct {
+        const char* name;
+        std::vector<std::string> now;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"unchanged", {"A", "B", "C", "A", "D"}, {"B", "D"}},
+        {"one inserted first", {"E", "A", "B", "C", "A", "D"}, {"E", "B", "D"}},
+        {"places swapped", {"B", "A", "D", "C", "A"}, {"B", "D"}},
+        {"a kept symbol where a removed one stood",
+         {"B", "D", "D", "B", "A", "F"},
+         {"B", "D", "D", "B", "F"}},
+        {"products removed", {"C"}, {}},
+        {"more products than before", {"A", "B", "C", "A", "D", "C", "B"}, {"B", "D", "B"}},
+    };
+    for (const auto& c : cases) {
+        writeStock(stockOf({"A", "B", "C", "A", "D"}));
+        IDList firstIDs;
+        readAllIDs(firstIDs);
+        writeStock(stockOf(c.now));
+        removeUnneededProducts(firstIDs, unneeded);
+        const std::string expected =
+            c.left.empty()
+                ? "<?xml version=\"1.0\"?>\n<products>\n\t<product_list />\n</products>\n"
+                : kept(c.left);
+        EXPECT_EQ(readStock(), expected) << c.name;
+    }
     EXPECT_EQ(output.str(), "");
 }
 
@@ -85,7 +136,7 @@ TEST_F(StockFile, RemovalFollowsTheSymbolsWhenTheFileChangedBetweenTheLoads) {
         "<p><symbol>D4</symbol></p><p><symbol>X9</symbol></p><p><symbol>B2</symbol></p>"
         "<p><symbol>A1</symbol></p><p><symbol>B2</symbol></p>"
         "</product_list></products>");
-    removeUnneededProducts({"B2", "D4"});
+    removeUnneededProducts(allIDs, {false, true, false, true});
     EXPECT_EQ(readStock(),
               "<?xml version=\"1.0\"?>\n<products>\n\t<product_list>\n"
               "\t\t<p>\n\t\t\t<symbol>X9</symbol>\n\t\t</p>\n"
