@@ -169,6 +169,27 @@ class HeldByAnotherProgram(WindowsTestCase):
     sync client does, delays the replace; one that holds it on makes the run give up
     with the old file kept."""
 
+    def run_while_held(self, *arguments, until_released=False):
+        """Runs the tool while holdOpen, given `arguments`, holds the stock file; with
+        `until_released`, then waits for holdOpen to let go of it. Returns the run's
+        result and whether the file was still held once the run was over (the tool
+        did not wait for it)."""
+        holder = subprocess.Popen([harness.HOST.wine, helper("holdOpen"), *arguments],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\r\n")
+            result = self.run_tool()
+            still_held = holder.poll() is None
+            if until_released:
+                holder.wait(timeout=30)
+                self.assertEqual(holder.stdout.read(), b"released\r\n")
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+            holder.stdout.close()
+        return result, still_held
+
     def test_waits_for_a_moment_then_gives_up(self):
         stock = products(b"A1", b"B2")
         # name: (milliseconds the file stays held, counted from the moment the tool's
@@ -179,22 +200,8 @@ class HeldByAnotherProgram(WindowsTestCase):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
                 pattern = [windows_path(TEMPORARY_PATTERN)] if from_temporary else []
-                holder = subprocess.Popen(
-                    [harness.HOST.wine, helper("holdOpen"), windows_path(STOCK_NAME), str(hold),
-                     *pattern], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-                try:
-                    self.assertEqual(holder.stdout.readline(), b"held\r\n")
-                    result = self.run_tool()
-                    # Still held once the tool is done: the tool did not wait for it.
-                    still_held = holder.poll() is None
-                    if succeeds:
-                        holder.wait(timeout=30)
-                        self.assertEqual(holder.stdout.read(), b"released\r\n")
-                finally:
-                    if holder.poll() is None:
-                        holder.kill()
-                        holder.wait()
-                    holder.stdout.close()
+                result, still_held = self.run_while_held(
+                    windows_path(STOCK_NAME), str(hold), *pattern, until_released=succeeds)
                 if succeeds:
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
@@ -214,17 +221,7 @@ class HeldByAnotherProgram(WindowsTestCase):
             with self.subTest(name):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
-                holder = subprocess.Popen(
-                    [harness.HOST.wine, helper("holdOpen"), "-exclusive", windows_path(STOCK_NAME),
-                     str(hold)], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-                try:
-                    self.assertEqual(holder.stdout.readline(), b"held\r\n")
-                    result = self.run_tool()
-                finally:
-                    if holder.poll() is None:
-                        holder.kill()
-                        holder.wait()
-                    holder.stdout.close()
+                result, _ = self.run_while_held("-exclusive", windows_path(STOCK_NAME), str(hold))
                 if read:
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
