@@ -61,6 +61,9 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         load.doctype = asWrittenOut(load.doctype, load.result.encoding);
         load.losesDeclaration =
             load.losesDeclaration && load.result.encoding == pugi::encoding_utf8;
+        // Without /products/product_list the document is no stock file (a JSON or CSV
+        // export whose text holds a tag, a feed, a page): nothing in it could be
+        // trimmed, and a rewrite would replace it with what the lenient library found.
         if (load.result && !productList(doc)) {
             load.result.status = pugi::status_no_document_element;
         }
