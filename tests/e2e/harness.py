@@ -118,7 +118,7 @@ class LinuxHost:
     posix = True
     pause_prompt = b"Press any key to continue . . . \n"
 
-    retries_silent_runs = False
+    retries_lost_runs = False
 
     def __init__(self, exe):
         self.exe = os.path.abspath(exe)
@@ -149,7 +149,8 @@ class WineHost:
     run, so the tests must run one at a time."""
 
     posix = False
-    retries_silent_runs = True
+    # Runs that Wine, not the tool, cut short are made again (see `lost_run`).
+    retries_lost_runs = True
     # Wine's cmd.exe words the prompt of "pause" its own way (Windows' own writes
     # "continue . . . "), and writes no line end after it.
     pause_prompt = b"Press any key to continue... "
@@ -185,6 +186,17 @@ class WineHost:
     def clean(self, work, folder):
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(folder, ignore_errors=True)
+
+    def lost_run(self, done):
+        """How Wine lost the finished run `done`: "wrote nothing", "wrote no key
+        prompt" (the tool's lines end with END, and its exit status is 0, but the
+        prompt of the wait that follows them is missing), or None."""
+        console = self.console(done.stdout)
+        if not console:
+            return "wrote nothing"
+        if done.returncode == 0 and console.endswith(b"\n" + END + b"\n"):
+            return "wrote no key prompt"
+        return None
 
     def console(self, raw):
         """The console bytes as the tool meant them: the C runtime writes every line
@@ -256,19 +268,33 @@ class ToolTestCase(unittest.TestCase):
             kwargs["input"] = stdin
         else:
             kwargs["stdin"] = stdin
-        done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, preexec_fn=preexec_fn, timeout=timeout,
-                              **kwargs)
-        if HOST.retries_silent_runs and not HOST.console(done.stdout):
+
+        def run_once():
+            return subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, preexec_fn=preexec_fn,
+                                  timeout=timeout, **kwargs)
+
+        before = self.folder_files() if HOST.retries_lost_runs and "input" in kwargs else None
+        done = run_once()
+        lost = HOST.lost_run(done) if HOST.retries_lost_runs else None
+        if lost == "wrote nothing":
             # Every run of the tool writes a line before it touches a file; a run that
             # wrote nothing at all never got going under Wine (seen once in a fresh
             # prefix). It is run again, once, and said so; a fault of the tool's own
             # fails the second run too.
             print("\nWine run wrote nothing (status %d, stderr %r): run again" %
                   (done.returncode, done.stderr[:200]), file=sys.stderr)
-            done = subprocess.run(HOST.command(args), cwd=self.work, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, preexec_fn=preexec_fn,
-                                  timeout=timeout, **kwargs)
+            done = run_once()
+        elif lost == "wrote no key prompt" and before is not None:
+            # The run went to its end, but the command interpreter that the final wait
+            # starts printed nothing: under Wine that second program did not get going
+            # (seen once in CI, in a run like hundreds before it). The folder is put
+            # back as the run found it and the run made again, once, and said so; a
+            # tool that makes no wait fails the second run too.
+            print("\nWine run wrote no key prompt (status %d, stderr %r): run again" %
+                  (done.returncode, done.stderr[:200]), file=sys.stderr)
+            self.restore_folder(before)
+            done = run_once()
         stock_path = self.path(STOCK_NAME)
         after = None
         if os.path.isfile(stock_path):
@@ -276,6 +302,26 @@ class ToolTestCase(unittest.TestCase):
                 after = f.read()
         return Result(done.returncode, HOST.console(done.stdout), HOST.console(done.stderr),
                       after, sorted(os.listdir(self.folder)) if os.path.isdir(self.folder) else [])
+
+    def folder_files(self):
+        """The folder's files (name: content), or None when it holds anything but
+        regular files, which could not be put back as they were."""
+        if not os.path.isdir(self.folder):
+            return None
+        files = {}
+        for entry in os.scandir(self.folder):
+            if entry.is_symlink() or not entry.is_file():
+                return None
+            with open(entry.path, "rb") as f:
+                files[entry.name] = f.read()
+        return files
+
+    def restore_folder(self, files):
+        """Makes the folder hold exactly `files` (name: content) again."""
+        for name in os.listdir(self.folder):
+            os.remove(self.path(name))
+        for name, content in files.items():
+            self.put(name, content)
 
     def assertUnchanged(self, result, before):
         """The stock file is byte for byte `before`, and nothing was left beside it."""
