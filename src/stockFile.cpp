@@ -2,6 +2,7 @@
 
 #include "stockFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +28,18 @@ namespace {
 // changed since the first load, product `index` has the symbol that the first load
 // read at that place, whose mark answers for it: the mark belongs to the symbol,
 // whatever product bears it. Every other case asks a set of the marked symbols,
-// made at the first of them.
+// made at the first of them. With no symbol marked no product can leave, whatever
+// the file holds now, and the products' symbols need not be read at all.
 class UnneededSymbols {
 public:
     UnneededSymbols(const IDList& firstIDs, const std::vector<bool>& unneeded)
-        : firstIDs_(firstIDs), unneeded_(unneeded) {}
+        : firstIDs_(firstIDs),
+          unneeded_(unneeded),
+          anyMarked_(std::find(unneeded.begin(), unneeded.end(), true) != unneeded.end()) {}
+
+    bool anyMarked() const {
+        return anyMarked_;
+    }
 
     bool contains(std::size_t index, std::string_view symbol) {
         if (index < firstIDs_.size() && firstIDs_[index] == symbol) {
@@ -47,6 +55,7 @@ public:
 private:
     const IDList& firstIDs_;
     const std::vector<bool>& unneeded_;
+    const bool anyMarked_;
     IDList marked_;
     IDSetPtr set_;
 };
@@ -72,7 +81,7 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, Unneeded
         const pugi::xml_node next = product.next_sibling();
         const std::ptrdiff_t end = next.offset_debug();
         const std::ptrdiff_t span = spanBetween(start, end);
-        if (unneeded.contains(index, symbolOf(product, load, unescaped))) {
+        if (unneeded.anyMarked() && unneeded.contains(index, symbolOf(product, load, unescaped))) {
             if (!removed.append_move(product)) {
                 return std::nullopt;
             }

@@ -70,7 +70,8 @@ TEST_F(StockFile, BothOperationsReadTheFileBytesOfAnEightBitSymbol) {
 
 // The removal compares each product with the symbol the first load read at its
 // place; a file that changed in between must still lose exactly the products whose
-// symbols were marked, wherever they now stand, and keep every other one.
+// symbols were marked, wherever they now stand, and keep every other one: all of
+// them when none was marked.
 TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
     const auto stockOf = [](const std::vector<std::string>& symbols) {
         std::string products;
@@ -114,6 +115,11 @@ TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
                 ? "<?xml version=\"1.0\"?>\n<products>\n\t<product_list />\n</products>\n"
                 : kept(c.left);
         EXPECT_EQ(readStock(), expected) << c.name;
+
+        // With no symbol marked, every product the file now holds stays.
+        writeStock(stockOf(c.now));
+        removeUnneededProducts(firstIDs, std::vector<bool>(firstIDs.size(), false));
+        EXPECT_EQ(readStock(), kept(c.now)) << c.name << ", nothing marked";
     }
     EXPECT_EQ(output.str(), "");
 }
