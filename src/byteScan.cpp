@@ -4,9 +4,6 @@
 
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "codeUnits.h"
 
@@ -66,57 +63,6 @@ struct Units {
     }
 };
 
-// Calls `visit(at)` for every position of `text` that holds "&", "!" or "?", in
-// order, while it returns true; returns whether the bytes looked at hold a NUL.
-// These are rare in a stock file, so where the processor can, sixteen bytes are
-// looked at in one step, four such steps are asked at once whether any of them
-// found one (most of the file has none), and a NUL is looked for in the smallest
-// byte of all the steps.
-template <typename Visit>
-bool forEachQuickStop(std::string_view text, Visit visit) {
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0;
-    bool nul = false;
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i exclamation = _mm_set1_epi8('!');
-    const __m128i question = _mm_set1_epi8('?');
-    __m128i smallest = _mm_set1_epi8(1);
-    const auto hitsIn = [&](std::size_t from) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-        smallest = _mm_min_epu8(smallest, block);
-        return _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(block, ampersand), _mm_cmpeq_epi8(block, exclamation)),
-            _mm_cmpeq_epi8(block, question));
-    };
-    for (; at + 64 <= text.size(); at += 64) {
-        const __m128i hits[] = {hitsIn(at), hitsIn(at + 16), hitsIn(at + 32), hitsIn(at + 48)};
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(hits[0], hits[1]), _mm_or_si128(hits[2], hits[3]));
-        if (_mm_movemask_epi8(any) == 0) {
-            continue;
-        }
-        std::uint64_t mask = 0;
-        for (int i = 3; i >= 0; --i) {
-            mask = (mask << 16) | static_cast<unsigned>(_mm_movemask_epi8(hits[i]));
-        }
-        for (; mask != 0; mask &= mask - 1) {
-            if (!visit(at + static_cast<std::size_t>(__builtin_ctzll(mask)))) {
-                return nul;
-            }
-        }
-    }
-    nul = _mm_movemask_epi8(_mm_cmpeq_epi8(smallest, _mm_setzero_si128())) != 0;
-#endif
-    for (; at < text.size(); ++at) {
-        nul = nul || bytes[at] == 0;
-        if ((bytes[at] == '&' || bytes[at] == '!' || bytes[at] == '?') && !visit(at)) {
-            break;
-        }
-    }
-    return nul;
-}
-
 // Whether `text` starts with the name of a predefined entity and ";", the most
 // common references, which need not be followed through reference().
 bool startsPredefinedReference(std::string_view text) {
@@ -137,7 +83,8 @@ public:
     // The result of run() for a file in which nothing that run() looks for can
     // stand, found by searching for the few bytes that start any of it; false,
     // with the result to be found by run(), when one of them does start something.
-    bool runQuickly(ByteScan& found);
+    // `search` finds those bytes.
+    bool runQuickly(ByteScan& found, QuickStopSearch search);
 
 private:
     // Where the first NUL unit stands; the number of units when there is none.
@@ -221,33 +168,42 @@ ByteScan Scanner::run() {
 // stands where; so instead of following every tag, this looks at every "&" (run()
 // decodes references in text and attribute values only, so a reference anywhere
 // else that it would report sends the file to run(), which knows where it stands),
-// every "!" that may start "<!DOCTYPE" and every "<?". A NUL, which run() has to
-// place, sends the file there too; so the bytes are read once, not once for the NUL
-// and once for the rest.
-bool Scanner::runQuickly(ByteScan& found) {
+// every "<!DOCTYPE" and every "<?". A NUL, which run() has to place, sends the file
+// there too; so the bytes are read once, not once for the NUL and once for the rest.
+// A "<!DOCTYPE" is found by its "Y": its "!" also starts every comment and CDATA
+// section, and stands in plain text, while an upper-case "Y" is rare in a stock file.
+bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     if (units_.width != 1) {
         return false;
     }
     const std::string_view text = units_.bytes;
     const std::size_t firstMarkup = text.find('<');
-    bool plain = true;
-    const bool holdsNul = forEachQuickStop(text, [&](std::size_t at) {
+    const auto plainAt = [&](std::size_t at) {
         const char unit = text[at];
         if (unit == '&') {
             if (!startsPredefinedReference(text.substr(at + 1))) {
                 reference(at);
             }
-        } else if (at > 0 && text[at - 1] == '<') {
-            // "<!DOCTYPE", or a processing instruction that is not the declaration.
-            plain =
-                plain && !(unit == '!' ? startsWith(at - 1, "<!DOCTYPE") : at - 1 != firstMarkup);
+            return !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
+                   !found_.refersToEntity;
         }
-        plain = plain && !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
-                !found_.refersToEntity;
-        return plain;
-    });
-    if (!plain || holdsNul) {
-        return false;
+        if (unit == '\0') {
+            return false;
+        }
+        if (unit == 'Y') {
+            return at < 6 || !startsWith(at - 6, "<!DOCTYPE");
+        }
+        // A processing instruction that is not the declaration.
+        return at == 0 || text[at - 1] != '<' || at - 1 == firstMarkup;
+    };
+    QuickStops stops;
+    for (std::size_t from = 0; from < text.size(); from = stops.end) {
+        search(text, from, stops);
+        for (std::size_t i = 0; i < stops.count; ++i) {
+            if (!plainAt(stops.positions[i])) {
+                return false;
+            }
+        }
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
     found = found_;
@@ -505,8 +461,13 @@ void Scanner::checkAfterNul(std::size_t total) {
 }  // namespace
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
+    return scanStockBytes(bytes, encoding, fastestQuickStopSearch());
+}
+
+ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding,
+                        QuickStopSearch search) {
     ByteScan found;
-    if (Scanner(bytes, encoding).runQuickly(found)) {
+    if (Scanner(bytes, encoding).runQuickly(found, search)) {
         return found;
     }
     return Scanner(bytes, encoding).run();

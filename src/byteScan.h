@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "quickStops.h"
+
 // What one pass over the bytes of a stock file finds that a rewrite must know about.
 // Positions count code units from the start of the file; `none` stands for no such
 // place.
@@ -43,3 +45,7 @@ struct ByteScan {
 // line feed, and a reference to a general entity; everywhere, for a NUL character
 // followed by anything but NULs and whitespace. It stops at the first hidden content.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding);
+
+// The same with the quick stops found by `search`, which the tests choose.
+ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding,
+                        QuickStopSearch search);

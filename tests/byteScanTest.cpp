@@ -1,13 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "byteScan.h"
 #include "caseName.h"
 
+// Scans are compared whole, and shown whole where they differ.
+bool operator==(const ByteScan& a, const ByteScan& b) {
+    return a.hidesContentAfterNul == b.hidesContentAfterNul &&
+           a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
+           a.doctypeBegin == b.doctypeBegin && a.doctypeEnd == b.doctypeEnd &&
+           a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration;
+}
+
+std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
+    return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
+               << ", entity " << scan.refersToEntity << ", doctype " << scan.doctypeBegin << "-"
+               << scan.doctypeEnd << ", first markup " << scan.firstMarkup << ", later declaration "
+               << scan.laterDeclaration << "}";
+}
+
 namespace {
 
 using namespace std::string_literals;
+
+// The scan of `bytes` with each search for the quick stops that the build and the
+// processor have; they must all find the same.
+ByteScan scanEachWay(const std::string& bytes, pugi::xml_encoding encoding) {
+    const std::vector<QuickStopSearch> searches = quickStopSearches();
+    const ByteScan first = scanStockBytes(bytes, encoding, searches.front());
+    for (const QuickStopSearch search : searches) {
+        EXPECT_EQ(scanStockBytes(bytes, encoding, search), first);
+    }
+    EXPECT_EQ(scanStockBytes(bytes, encoding), first);
+    return first;
+}
 
 struct NulCase {
     const char* name;
@@ -16,7 +45,7 @@ struct NulCase {
 };
 
 bool hides(const std::string& bytes, pugi::xml_encoding encoding) {
-    return scanStockBytes(bytes, encoding).hidesContentAfterNul;
+    return scanEachWay(bytes, encoding).hidesContentAfterNul;
 }
 
 class NulScan : public ::testing::TestWithParam<NulCase> {};
@@ -79,7 +108,7 @@ struct WhitespaceCase {
 class WhitespaceReferences : public ::testing::TestWithParam<WhitespaceCase> {};
 
 TEST_P(WhitespaceReferences, AreFound) {
-    EXPECT_EQ(scanStockBytes(GetParam().bytes, pugi::encoding_utf8).refersToWhitespace,
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToWhitespace,
               GetParam().refers);
 }
 
@@ -96,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
-    EXPECT_TRUE(scanStockBytes("<\0a\0>\0&\0#\0"
-                               "3\0"
-                               "2\0;\0"s,
-                               pugi::encoding_utf16_le)
+    EXPECT_TRUE(scanEachWay("<\0a\0>\0&\0#\0"
+                            "3\0"
+                            "2\0;\0"s,
+                            pugi::encoding_utf16_le)
                     .refersToWhitespace);
 }
 
@@ -115,7 +144,7 @@ struct SkipCase {
 class Skipped : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(Skipped, HoldsNoReference) {
-    const ByteScan scan = scanStockBytes(GetParam().bytes, pugi::encoding_utf8);
+    const ByteScan scan = scanEachWay(GetParam().bytes, pugi::encoding_utf8);
     EXPECT_FALSE(scan.hidesContentAfterNul);
     EXPECT_FALSE(scan.refersToEntity);
     EXPECT_EQ(scan.refersToWhitespace, GetParam().looksAgain);
@@ -146,13 +175,13 @@ TEST(Skipped, UnitsOfUtf16) {
         bytes += c;
         bytes += '\0';
     }
-    EXPECT_TRUE(scanStockBytes(bytes, pugi::encoding_utf16_le).hidesContentAfterNul);
-    EXPECT_FALSE(scanStockBytes(bytes.substr(0, bytes.size() - 18), pugi::encoding_utf16_le)
+    EXPECT_TRUE(scanEachWay(bytes, pugi::encoding_utf16_le).hidesContentAfterNul);
+    EXPECT_FALSE(scanEachWay(bytes.substr(0, bytes.size() - 18), pugi::encoding_utf16_le)
                      .hidesContentAfterNul);
 }
 
 TEST(Skipped, NulByteEndsTheFileEvenInAComment) {
-    EXPECT_TRUE(scanStockBytes("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNul);
+    EXPECT_TRUE(scanEachWay("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNul);
 }
 
 struct EntityCase {
@@ -164,8 +193,7 @@ struct EntityCase {
 class EntityReferences : public ::testing::TestWithParam<EntityCase> {};
 
 TEST_P(EntityReferences, AreFound) {
-    EXPECT_EQ(scanStockBytes(GetParam().bytes, pugi::encoding_utf8).refersToEntity,
-              GetParam().refers);
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToEntity, GetParam().refers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Doctype, IsFoundWithItsEnd) {
     const std::string head = "<!DOCTYPE a [<!ENTITY e '>'><!-- > -->]>";
-    const ByteScan scan = scanStockBytes(" " + head + "\n<a/>", pugi::encoding_utf8);
+    const ByteScan scan = scanEachWay(" " + head + "\n<a/>", pugi::encoding_utf8);
     EXPECT_EQ(scan.doctypeBegin, 1u);
     EXPECT_EQ(scan.doctypeEnd, 1 + head.size());
     EXPECT_EQ(scan.firstMarkup, 1u);
-    EXPECT_EQ(scanStockBytes("<a/>", pugi::encoding_utf8).doctypeBegin, ByteScan::none);
+    EXPECT_EQ(scanEachWay("<a/>", pugi::encoding_utf8).doctypeBegin, ByteScan::none);
 }
 
 // Where nothing in a file starts what the scan reports, it does not follow the tags;
@@ -209,7 +237,7 @@ class Places : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(Places, AreTheSameWhetherOrNotTheTagsAreFollowed) {
     const PlaceCase& c = GetParam();
-    const ByteScan scan = scanStockBytes(c.bytes, pugi::encoding_utf8);
+    const ByteScan scan = scanEachWay(c.bytes, pugi::encoding_utf8);
     EXPECT_EQ(scan.firstMarkup, c.firstMarkup);
     EXPECT_EQ(scan.doctypeBegin, c.doctypeBegin);
     EXPECT_EQ(scan.laterDeclaration, c.laterDeclaration);
@@ -240,7 +268,50 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"LaterDeclaration", "<a/><?xml version='1.0'?>", 0, none, 4, false, false, false},
         PlaceCase{"OtherInstruction", "<a><?pi x?></a>", 0, none, none, false, false, false},
         PlaceCase{"DeclarationInCdata", "<a><![CDATA[<?xml ?>]]></a>", 0, none, none, false, false,
+                  false},
+        PlaceCase{"DoctypeFirst", "<!DOCTYPE a><a/>", 0, 0, none, false, false, false},
+        PlaceCase{"DoctypeInComment", "<a><!-- <!DOCTYPE b> --></a>", 0, none, none, false, false,
+                  false},
+        PlaceCase{"DoctypeInLowerCase", "<!doctype a><a/>", 0, none, none, false, false, false},
+        PlaceCase{"DoctypeAsText", "<a>!DOCTYPE YY</a>", 0, none, none, false, false, false},
+        PlaceCase{"LettersOfDoctypeFirst", "Y<a>Y</a>", 1, none, none, false, false, false},
+        PlaceCase{"PunctuationInText", "<a>Czy? Tak! Cena & rabat</a>", 0, none, none, false, false,
                   false}),
     CaseName());
+
+// Each snippet at every place of a few steps of the widest search, within an element
+// and before the document element. A NUL after the end is padding to the library, and
+// it sends the scan through every tag, so the two must find the same.
+TEST(Places, AreTheSameAtEveryOffset) {
+    const std::string inElement[] = {"&#0;",
+                                     "&#32;",
+                                     "&#x9;",
+                                     "&e;",
+                                     "&amp;",
+                                     "& x",
+                                     "<!DOCTYPE b>",
+                                     "<?pi x?>",
+                                     "<?xml version='1.0'?>",
+                                     "Y",
+                                     "<![CDATA[ <!DOCTYPE b> &#0; ? ]]>",
+                                     "<!-- <?pi?> -->",
+                                     "<b c='&#10;'/>"};
+    const std::string beforeElement[] = {"<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;",
+                                         "Y"};
+    for (std::size_t pad = 0; pad < 300; ++pad) {
+        for (const std::string& snippet : inElement) {
+            const std::string bytes = "<a>" + std::string(pad, 'x') + snippet + "</a>";
+            ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
+                      scanEachWay(bytes + '\0', pugi::encoding_utf8))
+                << bytes;
+        }
+        for (const std::string& snippet : beforeElement) {
+            const std::string bytes = std::string(pad, '\n') + snippet + "<a>x</a>";
+            ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
+                      scanEachWay(bytes + '\0', pugi::encoding_utf8))
+                << bytes;
+        }
+    }
+}
 
 }  // namespace

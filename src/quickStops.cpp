@@ -1,0 +1,168 @@
+// The search for the byte scan's quick stops: a plain loop, and on x86 sixteen bytes
+// a step with SSE2 or thirty-two with AVX2, where the processor has it.
+
+#include "quickStops.h"
+
+#include <array>
+#include <cstdint>
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define STOCK_TRIM_VECTOR_STOPS 1
+#include <immintrin.h>
+// The processor's features are asked through the compiler's runtime, which a
+// build against Microsoft's runtime (clang-cl) need not link.
+#if !defined(_MSC_VER)
+#define STOCK_TRIM_AVX2_STOPS 1
+#endif
+#endif
+
+namespace {
+
+constexpr std::array<bool, 256> stopBytes = [] {
+    std::array<bool, 256> stops{};
+    stops[0] = stops['&'] = stops['?'] = stops['Y'] = true;
+    return stops;
+}();
+
+// Appends the stops of `bytes` from `from` on, one byte at a time, until the end or
+// until the positions are full; returns where it stopped.
+std::size_t appendPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
+    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = from;
+    for (; at < bytes.size() && found.count < QuickStops::capacity; ++at) {
+        if (stopBytes[units[at]]) {
+            found.positions[found.count++] = at;
+        }
+    }
+    return at;
+}
+
+void searchPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
+    found.count = 0;
+    found.end = appendPlainly(bytes, from, found);
+}
+
+#if defined(STOCK_TRIM_VECTOR_STOPS)
+
+// A block is 64 bytes: most blocks hold no stop, and one test of a whole block costs
+// less than one for each vector. A block with stops is taken only while all its
+// possible positions fit.
+constexpr std::size_t block = 64;
+
+// Appends the positions of `mask`'s bits, counted from `at`.
+void appendMask(std::uint64_t mask, std::size_t at, QuickStops& found) {
+    for (; mask != 0; mask &= mask - 1) {
+        found.positions[found.count++] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+    }
+}
+
+void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
+    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i doctypeY = _mm_set1_epi8('Y');
+    const __m128i question = _mm_set1_epi8('?');
+    const auto stopsIn = [&](std::size_t at) {
+        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes16, nul), _mm_cmpeq_epi8(bytes16, ampersand)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes16, doctypeY), _mm_cmpeq_epi8(bytes16, question)));
+    };
+    found.count = 0;
+    std::size_t at = from;
+    for (; at + block <= bytes.size(); at += block) {
+        const __m128i stops[] = {stopsIn(at), stopsIn(at + 16), stopsIn(at + 32), stopsIn(at + 48)};
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(stops[0], stops[1]), _mm_or_si128(stops[2], stops[3]));
+        if (_mm_movemask_epi8(any) == 0) {
+            continue;
+        }
+        if (found.count + block > QuickStops::capacity) {
+            found.end = at;
+            return;
+        }
+        std::uint64_t mask = 0;
+        for (int i = 3; i >= 0; --i) {
+            mask = (mask << 16) | static_cast<unsigned>(_mm_movemask_epi8(stops[i]));
+        }
+        appendMask(mask, at, found);
+    }
+    found.end = appendPlainly(bytes, at, found);
+}
+
+#if defined(STOCK_TRIM_AVX2_STOPS)
+
+// Each of the stops has a low half-byte of its own (NUL 0, "&" 6, "Y" 9, "?" 15), so
+// one shuffle gives for every byte the one stop it could be, and one comparison tells
+// whether it is. A byte of 0x80 or more shuffles to 0, which it never equals.
+__attribute__((target("avx2"))) inline __m256i stopsIn32(const unsigned char* at,
+                                                         __m256i candidates) {
+    const __m256i bytes32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_cmpeq_epi8(bytes32, _mm256_shuffle_epi8(candidates, bytes32));
+}
+
+// The mask of the 64 stops of two vectors, the first vector in the low half.
+__attribute__((target("avx2"))) inline std::uint64_t maskOf(__m256i low, __m256i high) {
+    const auto lowMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
+    const auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
+    return static_cast<std::uint64_t>(highMask) << 32 | lowMask;
+}
+
+__attribute__((target("avx2"))) void searchAvx2(std::string_view bytes, std::size_t from,
+                                                QuickStops& found) {
+    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const __m128i half =
+        _mm_setr_epi8(0, -1, -1, -1, -1, -1, '&', -1, -1, 'Y', -1, -1, -1, -1, -1, '?');
+    const __m256i candidates = _mm256_broadcastsi128_si256(half);
+    found.count = 0;
+    // Two blocks a step: the loop's own instructions are a good part of the cost.
+    std::size_t at = from;
+    for (; at + 2 * block <= bytes.size(); at += 2 * block) {
+        const __m256i stops[] = {
+            stopsIn32(units + at, candidates), stopsIn32(units + at + 32, candidates),
+            stopsIn32(units + at + 64, candidates), stopsIn32(units + at + 96, candidates)};
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(stops[0], stops[1]),
+                                            _mm256_or_si256(stops[2], stops[3]));
+        if (_mm256_testz_si256(any, any) != 0) {
+            continue;
+        }
+        if (found.count + 2 * block > QuickStops::capacity) {
+            found.end = at;
+            return;
+        }
+        appendMask(maskOf(stops[0], stops[1]), at, found);
+        appendMask(maskOf(stops[2], stops[3]), at + block, found);
+    }
+    found.end = appendPlainly(bytes, at, found);
+}
+
+#endif
+#endif
+
+}  // namespace
+
+QuickStopSearch fastestQuickStopSearch() {
+#if defined(STOCK_TRIM_AVX2_STOPS)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        return searchAvx2;
+    }
+#endif
+#if defined(STOCK_TRIM_VECTOR_STOPS)
+    return searchSse2;
+#else
+    return searchPlainly;
+#endif
+}
+
+std::vector<QuickStopSearch> quickStopSearches() {
+    std::vector<QuickStopSearch> searches{searchPlainly};
+#if defined(STOCK_TRIM_VECTOR_STOPS)
+    searches.push_back(searchSse2);
+#endif
+#if defined(STOCK_TRIM_AVX2_STOPS)
+    if (__builtin_cpu_supports("avx2")) {
+        searches.push_back(searchAvx2);
+    }
+#endif
+    return searches;
+}

@@ -1,0 +1,110 @@
+#include "quickStops.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "caseName.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Every stop of `bytes` from `from` on, found by `search` stretch after stretch.
+std::vector<std::size_t> allStops(QuickStopSearch search, const std::string& bytes,
+                                  std::size_t from = 0) {
+    std::vector<std::size_t> stops;
+    QuickStops found;
+    while (from < bytes.size()) {
+        search(bytes, from, found);
+        EXPECT_GT(found.end, from);
+        EXPECT_LE(found.end, bytes.size());
+        EXPECT_LE(found.count, QuickStops::capacity);
+        if (found.end <= from || found.end > bytes.size() || found.count > QuickStops::capacity) {
+            break;
+        }
+        stops.insert(stops.end(), found.positions, found.positions + found.count);
+        from = found.end;
+    }
+    return stops;
+}
+
+bool isStop(unsigned char byte) {
+    return byte == 0 || byte == '&' || byte == '?' || byte == 'Y';
+}
+
+std::vector<std::size_t> expectedStops(const std::string& bytes, std::size_t from = 0) {
+    std::vector<std::size_t> stops;
+    for (std::size_t at = from; at < bytes.size(); ++at) {
+        if (isStop(static_cast<unsigned char>(bytes[at]))) {
+            stops.push_back(at);
+        }
+    }
+    return stops;
+}
+
+TEST(QuickStops, TheFastestSearchIsTheWidestThisProcessorRuns) {
+    EXPECT_EQ(fastestQuickStopSearch(), quickStopSearches().back());
+}
+
+// Each byte value at each place of three steps of the widest search, among bytes
+// that are no stops but share a half byte with one (with "&": "6", "V", 0x86; with
+// "Y": ")", "i", 0x99; with "?": "O", 0x7F, 0xBF; with NUL: " ", "p", 0x80) and "!":
+// every search must find it exactly where it stands.
+TEST(QuickStops, FindEveryByteValueAtEveryPlace) {
+    const std::string filler = "6V\x86)i\x99O\x7F\xBF p\x80!";
+    std::string base;
+    while (base.size() < 3 * 128 + 5) {
+        base += filler;
+    }
+    for (const QuickStopSearch search : quickStopSearches()) {
+        for (int value = 0; value < 256; ++value) {
+            for (std::size_t at = 0; at < base.size(); ++at) {
+                std::string bytes = base;
+                bytes[at] = static_cast<char>(value);
+                ASSERT_EQ(allStops(search, bytes), expectedStops(bytes))
+                    << "byte " << value << " at " << at;
+            }
+        }
+    }
+}
+
+struct StopCase {
+    const char* name;
+    std::string bytes;
+    std::size_t from;
+};
+
+class QuickStopCases : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(QuickStopCases, AreFoundAlikeByEverySearch) {
+    const StopCase& c = GetParam();
+    for (const QuickStopSearch search : quickStopSearches()) {
+        EXPECT_EQ(allStops(search, c.bytes, c.from), expectedStops(c.bytes, c.from));
+    }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string bytes;
+    for (std::size_t i = 0; i < times; ++i) {
+        bytes += text;
+    }
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QuickStopCases,
+    ::testing::Values(
+        StopCase{"Empty", "", 0}, StopCase{"ShorterThanABlock", "<a>&amp;?Y\0</a>"s, 0},
+        StopCase{"NoStop", repeated("<product>x</product>", 40), 0},
+        // More stops than the positions hold, in every block.
+        StopCase{"OnlyStops", repeated("&?Y\0"s, 300), 0},
+        StopCase{"TwoStopsInThree", repeated("&x?", 400), 0},
+        StopCase{"StopsAcrossBlockEnds", repeated("x", 62) + "&&" + repeated("x", 62) + "?Y", 0},
+        StopCase{"FromInsideABlock", repeated("a&b?", 100), 37},
+        StopCase{"FromTheLastByte", repeated("&", 130), 129},
+        StopCase{"BytesBeyondAscii", repeated("\xC4\x85\xE2\x80\x94&\xFF\xA6\xB9\xBF", 50), 0}),
+    CaseName());
+
+}  // namespace
