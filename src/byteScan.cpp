@@ -181,9 +181,13 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     const auto plainAt = [&](std::size_t at) {
         const char unit = text[at];
         if (unit == '&') {
-            if (!startsPredefinedReference(text.substr(at + 1))) {
-                reference(at);
+            // With neither "#" nor a name after it, an "&" starts no reference.
+            const auto next = static_cast<unsigned char>(at + 1 < text.size() ? text[at + 1] : 0);
+            if (next != '#' &&
+                (!isNameUnit(next) || startsPredefinedReference(text.substr(at + 1)))) {
+                return true;
             }
+            reference(at);
             return !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
                    !found_.refersToEntity;
         }

@@ -275,6 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"DoctypeInLowerCase", "<!doctype a><a/>", 0, none, none, false, false, false},
         PlaceCase{"DoctypeAsText", "<a>!DOCTYPE YY</a>", 0, none, none, false, false, false},
         PlaceCase{"LettersOfDoctypeFirst", "Y<a>Y</a>", 1, none, none, false, false, false},
+        PlaceCase{"AmpersandAtTheEnd", "<a>&", 0, none, none, false, false, false},
         PlaceCase{"PunctuationInText", "<a>Czy? Tak! Cena & rabat</a>", 0, none, none, false, false,
                   false}),
     CaseName());
