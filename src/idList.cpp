@@ -12,11 +12,6 @@ IDList::IDList(std::initializer_list<std::string_view> symbols) {
     }
 }
 
-void IDList::push_back(std::string_view symbol) {
-    bytes_.append(symbol.data(), symbol.size());
-    ends_.push_back(bytes_.size());
-}
-
 bool IDList::isAscii() const {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::uint64_t seen = 0;

@@ -41,13 +41,22 @@ public:
     }
 
     void append(const T* items, std::size_t count) {
+        if (count != 0) {
+            std::memcpy(extend(count), items, count * sizeof(T));
+        }
+    }
+    // Adds `count` items that the caller then writes; returns the first of them.
+    T* extend(std::size_t count) {
         if (capacity_ - size_ < count) {
             grow(count);
         }
-        if (count != 0) {
-            std::memcpy(data_ + size_, items, count * sizeof(T));
-        }
+        T* const first = data_ + size_;
         size_ += count;
+        return first;
+    }
+    // Removes the last `count` items; there must be as many.
+    void dropLast(std::size_t count) {
+        size_ -= count;
     }
     void push_back(const T& item) {
         if (size_ == capacity_) {
@@ -93,6 +102,35 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Copies `count` bytes, from one to two words of type `Word`, from `from` to `to`: in
+// two moves of a word that overlap where `count` is not two words, and so never
+// reach beyond the `count` bytes at either end.
+template <typename Word>
+void copyInTwoWords(char* to, const char* from, std::size_t count) {
+    Word head{};
+    Word tail{};
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies `count` bytes from `from` to `to`, which do not overlap. Most symbols are
+// short, and up to 16 bytes they are copied without a call.
+inline void copySymbolBytes(char* to, const char* from, std::size_t count) {
+    if (count - 8 <= 8) {
+        copyInTwoWords<std::uint64_t>(to, from, count);
+    } else if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 4) {
+        copyInTwoWords<std::uint32_t>(to, from, count);
+    } else if (count != 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 // Symbols in reading order. It only ever grows at the end and keeps duplicates.
 // Each entry is a copy of its own, so nothing in the list refers into a document;
 // the copies stand one after the other in one block of bytes, which takes a
@@ -105,7 +143,12 @@ public:
     IDList(std::initializer_list<std::string_view> symbols);
 
     // Appends a copy of `symbol`.
-    void push_back(std::string_view symbol);
+    void push_back(std::string_view symbol) {
+        char* const copy = bytes_.extend(symbol.size());
+        ends_.push_back(bytes_.size());
+        // Last, so that the members need not be read again after the bytes are written.
+        copySymbolBytes(copy, symbol.data(), symbol.size());
+    }
     // The number of entries.
     std::size_t size() const {
         return ends_.size();
