@@ -68,8 +68,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "A\0"
                   "1\0"s,
                   {"A1"}},
-        LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}),
+        LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}, LinesCase{"OnlyLineEnds", "\n\r\n\n", {}},
+        // The line ends are looked for sixteen bytes at a time: around the ends of
+        // those steps, and in the bytes after the last whole one.
+        LinesCase{
+            "LineFeedLastOfAStep", std::string(15, 'A') + "\nB\n", {std::string(15, 'A'), "B"}},
+        LinesCase{
+            "LineFeedFirstOfAStep", std::string(16, 'A') + "\nB", {std::string(16, 'A'), "B"}},
+        LinesCase{"CarriageReturnAndLineFeedAcrossSteps",
+                  std::string(15, 'A') + "\r\n" + std::string(14, 'B') + "\r\nC\r\n",
+                  {std::string(15, 'A'), std::string(14, 'B'), "C"}},
+        LinesCase{"LinesLongerThanTwoSteps",
+                  std::string(40, 'A') + "\n" + std::string(40, 'B'),
+                  {std::string(40, 'A'), std::string(40, 'B')}},
+        LinesCase{"LastLinesAfterTheLastStep",
+                  std::string(31, 'A') + "\nB\r\nCD\r",
+                  {std::string(31, 'A'), "B", "CD\r"}}),
     CaseName());
+
+// Lines of every length from 1 to 40, with either line end, in one text: their ends
+// fall at every place of a step.
+TEST(SymbolListAppend, ReadsLinesOfEveryLengthAndPlace) {
+    std::string text;
+    IDList expected;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string line(length, static_cast<char>('A' + length % 26));
+        text += line + (length % 3 == 0 ? "\r\n" : "\n");
+        expected.push_back(line);
+    }
+    IDList symbols;
+    EXPECT_TRUE(appendSymbols(text, symbols));
+    EXPECT_EQ(symbols, expected);
+}
 
 struct RefusedCase {
     const char* name;
