@@ -92,17 +92,22 @@ void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
 }
 
 // Calls `visit(at)` for every position of `text` that holds a line feed, in order.
-// A list has a line end every dozen bytes or so: where the processor can, sixteen
-// bytes are looked at in one step, rather than a call to find each of them.
+// A list has a line end every dozen bytes or so: where the processor can, 32 bytes
+// are looked at in one step, in two halves of sixteen, rather than a call to find
+// each of them. The bytes after the last whole step are searched by the C library.
 template <typename Visit>
 void forEachLineFeed(std::string_view text, Visit visit) {
     std::size_t at = 0;
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     const __m128i lineFeed = _mm_set1_epi8('\n');
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
-        for (; mask != 0; mask &= mask - 1) {
+    // One bit for each line feed among the sixteen bytes from `from`.
+    const auto lineFeedsAt = [&](std::size_t from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+    };
+    for (; at + 32 <= text.size(); at += 32) {
+        for (unsigned mask = lineFeedsAt(at) | lineFeedsAt(at + 16) << 16; mask != 0;
+             mask &= mask - 1) {
             visit(at + static_cast<std::size_t>(__builtin_ctz(mask)));
         }
     }
