@@ -27,6 +27,10 @@ bool IDList::isAscii() const {
     return (seen & highBits) == 0;
 }
 
+bool IDList::holds(char byte) const {
+    return bytes_.size() != 0 && std::memchr(bytes_.data(), byte, bytes_.size()) != nullptr;
+}
+
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
     ends_.swap(other.ends_);

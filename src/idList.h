@@ -165,6 +165,8 @@ public:
     const_iterator end() const;
     // Whether every entry is ASCII, read a word at a time.
     bool isAscii() const;
+    // Whether any entry holds `byte`.
+    bool holds(char byte) const;
     // Where the end of entry `index` is kept, for a read ahead of its use.
     const std::size_t* endOf(std::size_t index) const {
         return &ends_[index];

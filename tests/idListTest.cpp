@@ -28,6 +28,13 @@ TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
     EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
 }
 
+TEST(IDList, HoldsAByteInAnyEntry) {
+    EXPECT_FALSE(IDList().holds('\r'));
+    EXPECT_FALSE((IDList{"", "A1", "B2"}).holds('\r'));
+    EXPECT_TRUE((IDList{"A1", "B\r2", "C3"}).holds('\r'));
+    EXPECT_TRUE((IDList{"A1", "B2\r"}).holds('\r'));
+}
+
 // The entries live in blocks that grow many times over; each must read back as
 // appended, in a copy too, and an empty entry is an entry.
 TEST(IDList, KeepsEveryEntryAsItGrows) {
