@@ -98,20 +98,23 @@ inline std::uint64_t hashOf(std::string_view symbol) {
 }
 
 // The slot holding `symbol`, or the free slot where it would go.
-std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_view symbol) {
+inline std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_view symbol) {
     const std::size_t mask = set.slots.size() - 1;
     const std::uint32_t tag = tagOf(hash);
     std::size_t slot = hash & mask;
     for (;;) {
         const IDSlot& at = set.slots[slot];
-        if (at.entry == 0 || (at.hashTag == tag && (*set.list)[at.entry - 1] == symbol)) {
+        if (at.entry == 0) {
+            return slot;
+        }
+        if (at.hashTag == tag && sameSymbol((*set.list)[at.entry - 1], symbol)) {
             return slot;
         }
         slot = (slot + 1) & mask;
     }
 }
 
-// Calls `visit(symbol, hash)` for every entry of `symbols` in order. Look-ups land
+// Calls `visit(index, symbol, hash)` for every entry of `symbols` in order. Look-ups land
 // on the table at random, and a match of the hash then reads the symbol from
 // wherever its list keeps it: each a wait for memory. So the first slot of a symbol
 // is fetched some symbols before its look-up, and halfway there, with that slot at
@@ -119,28 +122,50 @@ std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_view symb
 // under way at once.
 template <typename Visit>
 void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
+    constexpr std::size_t ring = 2 * lookAhead;
     const std::size_t mask = set.slots.size() - 1;
-    std::uint64_t hashes[2 * lookAhead];
+    std::uint64_t hashes[ring];
     const std::size_t count = symbols.size();
-    for (std::size_t i = 0; i < count + 2 * lookAhead; ++i) {
-        // Symbol i takes the place in `hashes` of symbol i - 2 * lookAhead, which is
-        // therefore visited first.
-        if (i >= 2 * lookAhead) {
-            const std::size_t done = i - 2 * lookAhead;
-            visit(symbols[done], hashes[done % (2 * lookAhead)]);
+    // The three stages of symbol `i`. The last of them reads the hash that the first
+    // of symbol `i + ring` then writes over.
+    const auto start = [&](std::size_t i) {
+        const std::uint64_t hash = hashOf(symbols[i]);
+        prefetch(&set.slots[hash & mask]);
+        hashes[i % ring] = hash;
+    };
+    const auto fetch = [&](std::size_t i) {
+        const std::uint64_t hash = hashes[i % ring];
+        const IDSlot& slot = set.slots[hash & mask];
+        if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
+            prefetch(set.list->endOf(slot.entry - 1));
+        }
+    };
+    const auto finish = [&](std::size_t i) { visit(i, symbols[i], hashes[i % ring]); };
+    // Step `i` finishes symbol i - ring, fetches for symbol i - lookAhead and starts
+    // symbol i, where there are such symbols.
+    const auto step = [&](std::size_t i) {
+        if (i >= ring) {
+            finish(i - ring);
         }
         if (i >= lookAhead && i - lookAhead < count) {
-            const std::uint64_t hash = hashes[(i - lookAhead) % (2 * lookAhead)];
-            const IDSlot& slot = set.slots[hash & mask];
-            if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
-                prefetch(set.list->endOf(slot.entry - 1));
-            }
+            fetch(i - lookAhead);
         }
         if (i < count) {
-            const std::uint64_t hash = hashOf(symbols[i]);
-            prefetch(&set.slots[hash & mask]);
-            hashes[i % (2 * lookAhead)] = hash;
+            start(i);
         }
+    };
+    std::size_t i = 0;
+    for (; i < ring; ++i) {
+        step(i);
+    }
+    // Every stage has its symbol here: the loop that most symbols take asks nothing.
+    for (; i < count; ++i) {
+        finish(i - ring);
+        fetch(i - lookAhead);
+        start(i);
+    }
+    for (; i < count + ring; ++i) {
+        step(i);
     }
 }
 
@@ -156,16 +181,16 @@ void IDSetDeleter::operator()(IDSet* set) const {
 
 IDSetPtr makeIDSet(const IDList& list) {
     IDSetPtr set(new IDSet{&list, std::vector<IDSlot>(slotCountFor(list.size()))});
-    // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
-    std::uint32_t entry = 0;
     IDSet& table = *set;
-    forEachHashed(table, list, [&table, &entry](std::string_view symbol, std::uint64_t hash) {
-        ++entry;
-        IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
-        if (slot.entry == 0) {
-            slot = {tagOf(hash), entry};
-        }
-    });
+    forEachHashed(table, list,
+                  [&table](std::size_t index, std::string_view symbol, std::uint64_t hash) {
+                      IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
+                      if (slot.entry == 0) {
+                          // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128
+                          // GiB.
+                          slot = {tagOf(hash), static_cast<std::uint32_t>(index + 1)};
+                      }
+                  });
     return set;
 }
 
@@ -174,10 +199,12 @@ bool containsID(const IDSet& set, std::string_view symbol) {
 }
 
 std::vector<bool> markMissing(const IDSet& set, const IDList& symbols) {
-    std::vector<bool> missing;
-    missing.reserve(symbols.size());
-    forEachHashed(set, symbols, [&set, &missing](std::string_view symbol, std::uint64_t hash) {
-        missing.push_back(set.slots[findSlot(set, hash, symbol)].entry == 0);
-    });
+    std::vector<bool> missing(symbols.size());
+    forEachHashed(set, symbols,
+                  [&set, &missing](std::size_t index, std::string_view symbol, std::uint64_t hash) {
+                      if (set.slots[findSlot(set, hash, symbol)].entry == 0) {
+                          missing[index] = true;
+                      }
+                  });
     return missing;
 }

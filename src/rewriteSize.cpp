@@ -78,18 +78,6 @@ private:
 
 }  // namespace
 
-std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right) {
-    return left > UINTMAX_MAX - right ? UINTMAX_MAX : left + right;
-}
-
-std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right) {
-    return right != 0 && left > UINTMAX_MAX / right ? UINTMAX_MAX : left * right;
-}
-
-std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
-    return start >= 0 && end > start ? end - start : -1;
-}
-
 std::uintmax_t levelOf(pugi::xml_node node) {
     std::uintmax_t level = 0;
     for (pugi::xml_node at = node.parent(); at && at.parent(); at = at.parent()) {
@@ -98,17 +86,8 @@ std::uintmax_t levelOf(pugi::xml_node node) {
     return level;
 }
 
-// From the span, where it is known: every element below the product takes at least
-// two of its bytes ("<" and a name), so there are no more of them, and none lies
-// more levels down, than half the span.
-std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t span,
-                                 std::uintmax_t level) {
-    if (span < 0) {
-        return tabsAtMost(product, level, pugi::xml_node());
-    }
-    const auto inside = static_cast<std::uintmax_t>(span) / 2;
-    return addCapped(timesCapped(2, level),
-                     timesCapped(timesCapped(2, inside), addCapped(level, inside)));
+std::uintmax_t productTabsCounted(pugi::xml_node product, std::uintmax_t level) {
+    return tabsAtMost(product, level, pugi::xml_node());
 }
 
 // Counting the tabs takes a walk over every node, which only a bound from the

@@ -15,21 +15,41 @@
 // tabs counted exactly, by a walk over every node.
 
 // `left` + `right` and `left` * `right`, UINTMAX_MAX where that overflows.
-std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right);
-std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right);
+inline std::uintmax_t addCapped(std::uintmax_t left, std::uintmax_t right) {
+    return left > UINTMAX_MAX - right ? UINTMAX_MAX : left + right;
+}
+inline std::uintmax_t timesCapped(std::uintmax_t left, std::uintmax_t right) {
+    return right != 0 && left > UINTMAX_MAX / right ? UINTMAX_MAX : left * right;
+}
 
 // The bytes from the node whose place in the buffer the document was parsed from is
 // `start` to the one at `end`, its next sibling; -1 where the library cannot tell
 // (`start` or `end` -1: no sibling, or a node the library does not place).
-std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end);
+inline std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
+    return start >= 0 && end > start ? end - start : -1;
+}
 
 // The level of `node` below the document element, which stands at level 0.
 std::uintmax_t levelOf(pugi::xml_node node);
 
+// At most the tabs that a tab-indented save writes for `product` at `level`,
+// counted from its nodes.
+std::uintmax_t productTabsCounted(pugi::xml_node product, std::uintmax_t level);
+
 // At most the tabs that a tab-indented save writes for `product`, at `level`, which
 // spans `span` bytes (spanBetween); where the span is not known (-1), counted from
-// its nodes.
-std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t span, std::uintmax_t level);
+// its nodes. Every element below the product takes at least two of its bytes ("<"
+// and a name), so there are no more of them, and none lies more levels down, than
+// half the span.
+inline std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t span,
+                                        std::uintmax_t level) {
+    if (span < 0) {
+        return productTabsCounted(product, level);
+    }
+    const auto inside = static_cast<std::uintmax_t>(span) / 2;
+    return addCapped(timesCapped(2, level),
+                     timesCapped(timesCapped(2, inside), addCapped(level, inside)));
+}
 
 // Whether the rewrite of `doc` without `removed` (a child of the document that is
 // never written) fits in `room` bytes, `keptTabs` bounding the tabs of the products

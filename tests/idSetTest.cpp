@@ -66,6 +66,29 @@ TEST(IDSet, FindsSymbolsOfEveryLength) {
     }
 }
 
+// Short symbols are compared in words by their length: at every length, a symbol is
+// its own copy, and not a symbol that differs from it in any one byte or in length.
+TEST(IDSet, ComparesSymbolsOfEveryLengthInEveryByte) {
+    const std::string text = "KL-0281782EL-1193707BH-1";
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+        const std::string symbol = text.substr(0, size);
+        const std::string copy = symbol;
+        EXPECT_TRUE(sameSymbol(symbol, copy)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string changed = symbol;
+            changed[at] = '#';
+            EXPECT_FALSE(sameSymbol(symbol, changed)) << changed;
+            EXPECT_FALSE(sameSymbol(changed, symbol)) << changed;
+        }
+        if (size > 0) {
+            EXPECT_FALSE(sameSymbol(symbol, symbol.substr(0, size - 1))) << size;
+        }
+        if (size > 1) {
+            EXPECT_FALSE(sameSymbol(symbol.substr(1), symbol.substr(0, size - 1))) << size;
+        }
+    }
+}
+
 // Two symbols of the same length whose hashes agree in the slot position and the tag:
 // only their bytes tell them apart.
 TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
