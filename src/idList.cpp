@@ -33,7 +33,7 @@ bool IDList::holds(char byte) const {
 
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
-    ends_.swap(other.ends_);
+    bounds_.swap(other.bounds_);
 }
 
 void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out) {

@@ -144,22 +144,25 @@ public:
 
     // Appends a copy of `symbol`.
     void push_back(std::string_view symbol) {
+        if (bounds_.size() == 0) {
+            bounds_.push_back(0);
+        }
         char* const copy = bytes_.extend(symbol.size());
-        ends_.push_back(bytes_.size());
+        bounds_.push_back(bytes_.size());
         // Last, so that the members need not be read again after the bytes are written.
         copySymbolBytes(copy, symbol.data(), symbol.size());
     }
     // The number of entries.
     std::size_t size() const {
-        return ends_.size();
+        return bounds_.size() == 0 ? 0 : bounds_.size() - 1;
     }
     bool empty() const {
-        return ends_.size() == 0;
+        return bounds_.size() == 0;
     }
     // Entry `index`; it stays valid until the next append.
     std::string_view operator[](std::size_t index) const {
-        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(bytes_.data() + start, ends_[index] - start);
+        const std::size_t* const bounds = bounds_.data() + index;
+        return std::string_view(bytes_.data() + bounds[0], bounds[1] - bounds[0]);
     }
     const_iterator begin() const;
     const_iterator end() const;
@@ -169,7 +172,7 @@ public:
     bool holds(char byte) const;
     // Where the end of entry `index` is kept, for a read ahead of its use.
     const std::size_t* endOf(std::size_t index) const {
-        return &ends_[index];
+        return &bounds_[index + 1];
     }
     void swap(IDList& other) noexcept;
 
@@ -178,15 +181,17 @@ public:
             return one.size() == other.size() &&
                    std::equal(one.data(), one.data() + one.size(), other.data());
         };
-        return same(left.ends_, right.ends_) && same(left.bytes_, right.bytes_);
+        return same(left.bounds_, right.bounds_) && same(left.bytes_, right.bytes_);
     }
     friend bool operator!=(const IDList& left, const IDList& right) {
         return !(left == right);
     }
 
 private:
-    GrowingArray<char> bytes_;        // the entries, one after the other
-    GrowingArray<std::size_t> ends_;  // where each entry ends in `bytes_`
+    GrowingArray<char> bytes_;  // the entries, one after the other
+    // Where the entries start and end in `bytes_`: 0, then the end of each entry,
+    // which is where the next one starts; nothing while there is no entry.
+    GrowingArray<std::size_t> bounds_;
 };
 
 // Reads the entries of a list in order.
