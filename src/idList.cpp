@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 IDList::IDList(std::initializer_list<std::string_view> symbols) {
     for (const std::string_view symbol : symbols) {
@@ -16,6 +19,16 @@ bool IDList::isAscii() const {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::uint64_t seen = 0;
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Where the processor can, 32 bytes at a step.
+    __m128i seenInSteps = _mm_setzero_si128();
+    for (; at + 32 <= bytes_.size(); at += 32) {
+        const auto* const step = reinterpret_cast<const __m128i*>(bytes_.data() + at);
+        seenInSteps = _mm_or_si128(seenInSteps,
+                                   _mm_or_si128(_mm_loadu_si128(step), _mm_loadu_si128(step + 1)));
+    }
+    seen = _mm_movemask_epi8(seenInSteps) == 0 ? 0 : highBits;
+#endif
     for (; at + sizeof seen <= bytes_.size(); at += sizeof seen) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes_.data() + at, sizeof word);

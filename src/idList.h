@@ -166,7 +166,7 @@ public:
     }
     const_iterator begin() const;
     const_iterator end() const;
-    // Whether every entry is ASCII, read a word at a time.
+    // Whether every entry is ASCII, read 32 bytes or a word at a time.
     bool isAscii() const;
     // Whether any entry holds `byte`.
     bool holds(char byte) const;

@@ -26,6 +26,15 @@ TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
     EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAscii());
     EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAscii());
     EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
+    // The bytes are read 32 at a step where the processor can, then in words: a
+    // byte beyond ASCII at any place of the steps, the words or the bytes after.
+    const std::string ascii(70, 'A');
+    EXPECT_TRUE((IDList{ascii, "B"}).isAscii());
+    for (std::size_t at = 0; at < ascii.size(); ++at) {
+        std::string beyond = ascii;
+        beyond[at] = '\x80';
+        EXPECT_FALSE((IDList{beyond, "B"}).isAscii()) << at;
+    }
 }
 
 TEST(IDList, HoldsAByteInAnyEntry) {
