@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-// Items that only ever grow at the end, in one block of the C library's memory:
-// growing it asks for a larger block with realloc, which for a large one remaps its
-// pages instead of copying them and leaving the old ones behind. Throws
-// std::bad_alloc when memory runs out, as a standard container does.
+// Items that change only at the end, mostly by growing there, in one block of the C
+// library's memory: growing it asks for a larger block with realloc, which for a
+// large one remaps its pages instead of copying them and leaving the old ones
+// behind. Throws std::bad_alloc when memory runs out, as a standard container does.
 template <typename T>
 class GrowingArray {
     static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
