@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 IDList::IDList(std::initializer_list<std::string_view> symbols) {
     for (const std::string_view symbol : symbols) {
@@ -12,15 +15,20 @@ IDList::IDList(std::initializer_list<std::string_view> symbols) {
     }
 }
 
-void IDList::push_back(std::string_view symbol) {
-    bytes_.append(symbol.data(), symbol.size());
-    ends_.push_back(bytes_.size());
-}
-
 bool IDList::isAscii() const {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::uint64_t seen = 0;
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Where the processor can, 32 bytes at a step.
+    __m128i seenInSteps = _mm_setzero_si128();
+    for (; at + 32 <= bytes_.size(); at += 32) {
+        const auto* const step = reinterpret_cast<const __m128i*>(bytes_.data() + at);
+        seenInSteps = _mm_or_si128(seenInSteps,
+                                   _mm_or_si128(_mm_loadu_si128(step), _mm_loadu_si128(step + 1)));
+    }
+    seen = _mm_movemask_epi8(seenInSteps) == 0 ? 0 : highBits;
+#endif
     for (; at + sizeof seen <= bytes_.size(); at += sizeof seen) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes_.data() + at, sizeof word);
@@ -32,9 +40,13 @@ bool IDList::isAscii() const {
     return (seen & highBits) == 0;
 }
 
+bool IDList::holds(char byte) const {
+    return bytes_.size() != 0 && std::memchr(bytes_.data(), byte, bytes_.size()) != nullptr;
+}
+
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
-    ends_.swap(other.ends_);
+    bounds_.swap(other.bounds_);
 }
 
 void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out) {

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-// Items that only ever grow at the end, in one block of the C library's memory:
-// growing it asks for a larger block with realloc, which for a large one remaps its
-// pages instead of copying them and leaving the old ones behind. Throws
-// std::bad_alloc when memory runs out, as a standard container does.
+// Items that change only at the end, mostly by growing there, in one block of the C
+// library's memory: growing it asks for a larger block with realloc, which for a
+// large one remaps its pages instead of copying them and leaving the old ones
+// behind. Throws std::bad_alloc when memory runs out, as a standard container does.
 template <typename T>
 class GrowingArray {
     static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
@@ -41,13 +41,22 @@ public:
     }
 
     void append(const T* items, std::size_t count) {
+        if (count != 0) {
+            std::memcpy(extend(count), items, count * sizeof(T));
+        }
+    }
+    // Adds `count` items that the caller then writes; returns the first of them.
+    T* extend(std::size_t count) {
         if (capacity_ - size_ < count) {
             grow(count);
         }
-        if (count != 0) {
-            std::memcpy(data_ + size_, items, count * sizeof(T));
-        }
+        T* const first = data_ + size_;
         size_ += count;
+        return first;
+    }
+    // Removes the last `count` items; there must be as many.
+    void dropLast(std::size_t count) {
+        size_ -= count;
     }
     void push_back(const T& item) {
         if (size_ == capacity_) {
@@ -93,6 +102,35 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Copies `count` bytes, from one to two words of type `Word`, from `from` to `to`: in
+// two moves of a word that overlap where `count` is not two words, and so never
+// reach beyond the `count` bytes at either end.
+template <typename Word>
+void copyInTwoWords(char* to, const char* from, std::size_t count) {
+    Word head{};
+    Word tail{};
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies `count` bytes from `from` to `to`, which do not overlap. Most symbols are
+// short, and up to 16 bytes they are copied without a call.
+inline void copySymbolBytes(char* to, const char* from, std::size_t count) {
+    if (count - 8 <= 8) {
+        copyInTwoWords<std::uint64_t>(to, from, count);
+    } else if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 4) {
+        copyInTwoWords<std::uint32_t>(to, from, count);
+    } else if (count != 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 // Symbols in reading order. It only ever grows at the end and keeps duplicates.
 // Each entry is a copy of its own, so nothing in the list refers into a document;
 // the copies stand one after the other in one block of bytes, which takes a
@@ -105,26 +143,36 @@ public:
     IDList(std::initializer_list<std::string_view> symbols);
 
     // Appends a copy of `symbol`.
-    void push_back(std::string_view symbol);
+    void push_back(std::string_view symbol) {
+        if (bounds_.size() == 0) {
+            bounds_.push_back(0);
+        }
+        char* const copy = bytes_.extend(symbol.size());
+        bounds_.push_back(bytes_.size());
+        // Last, so that the members need not be read again after the bytes are written.
+        copySymbolBytes(copy, symbol.data(), symbol.size());
+    }
     // The number of entries.
     std::size_t size() const {
-        return ends_.size();
+        return bounds_.size() == 0 ? 0 : bounds_.size() - 1;
     }
     bool empty() const {
-        return ends_.size() == 0;
+        return bounds_.size() == 0;
     }
     // Entry `index`; it stays valid until the next append.
     std::string_view operator[](std::size_t index) const {
-        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(bytes_.data() + start, ends_[index] - start);
+        const std::size_t* const bounds = bounds_.data() + index;
+        return std::string_view(bytes_.data() + bounds[0], bounds[1] - bounds[0]);
     }
     const_iterator begin() const;
     const_iterator end() const;
-    // Whether every entry is ASCII, read a word at a time.
+    // Whether every entry is ASCII, read 32 bytes or a word at a time.
     bool isAscii() const;
+    // Whether any entry holds `byte`.
+    bool holds(char byte) const;
     // Where the end of entry `index` is kept, for a read ahead of its use.
     const std::size_t* endOf(std::size_t index) const {
-        return &ends_[index];
+        return &bounds_[index + 1];
     }
     void swap(IDList& other) noexcept;
 
@@ -133,15 +181,17 @@ public:
             return one.size() == other.size() &&
                    std::equal(one.data(), one.data() + one.size(), other.data());
         };
-        return same(left.ends_, right.ends_) && same(left.bytes_, right.bytes_);
+        return same(left.bounds_, right.bounds_) && same(left.bytes_, right.bytes_);
     }
     friend bool operator!=(const IDList& left, const IDList& right) {
         return !(left == right);
     }
 
 private:
-    GrowingArray<char> bytes_;        // the entries, one after the other
-    GrowingArray<std::size_t> ends_;  // where each entry ends in `bytes_`
+    GrowingArray<char> bytes_;  // the entries, one after the other
+    // Where the entries start and end in `bytes_`: 0, then the end of each entry,
+    // which is where the next one starts; nothing while there is no entry.
+    GrowingArray<std::size_t> bounds_;
 };
 
 // Reads the entries of a list in order.

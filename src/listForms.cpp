@@ -312,10 +312,14 @@ private:
 
 // Whether `list` is plain ASCII without a line that ends in a carriage return: then
 // no line of it has another form. Most lists are; the bytes are read in words, and
-// only the last byte of each line on its own.
+// only the last byte of each line on its own, when there is a carriage return.
 bool hasNoOtherForms(const IDList& list) {
     if (!list.isAscii()) {
         return false;
+    }
+    // Most lists hold no carriage return at all once their line ends are taken off.
+    if (!list.holds('\r')) {
+        return true;
     }
     for (const std::string_view entry : list) {
         if (!entry.empty() && entry.back() == '\r') {

@@ -4,10 +4,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "utf8.h"
 
@@ -86,26 +91,68 @@ void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
     }
 }
 
+// Calls `visit(at)` for every position of `text` that holds a line feed, in order.
+// A list has a line end every dozen bytes or so: where the processor can, 32 bytes
+// are looked at in one step, in two halves of sixteen, rather than a call to find
+// each of them. The bytes after the last whole step are searched by the C library.
+template <typename Visit>
+void forEachLineFeed(std::string_view text, Visit visit) {
+    std::size_t at = 0;
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    // One bit for each line feed among the sixteen bytes from `from`.
+    const auto lineFeedsAt = [&](std::size_t from) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lineFeed)));
+    };
+    for (; at + 32 <= text.size(); at += 32) {
+        for (unsigned mask = lineFeedsAt(at) | lineFeedsAt(at + 16) << 16; mask != 0;
+             mask &= mask - 1) {
+            visit(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+        }
+    }
+#endif
+    while (at < text.size()) {
+        const void* const found = std::memchr(text.data() + at, '\n', text.size() - at);
+        if (found == nullptr) {
+            return;
+        }
+        const auto lineFeed =
+            static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        visit(lineFeed);
+        at = lineFeed + 1;
+    }
+}
+
 // Reads the whole file in binary mode, so that line ends are the same on every
 // platform. False when it is not a regular file (opening a pipe would wait for a
-// writer), cannot be opened, or a read fails before the end.
-bool readWholeFile(const std::string& fileName, std::string& contents) {
+// writer), cannot be opened, or a read fails before the end. Its size is asked first,
+// so that its bytes are read once, straight into their place; the read goes on to
+// the end of the file whatever that size was.
+bool readWholeFile(const std::string& fileName, GrowingArray<char>& contents) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(fileName, error)) {
         return false;
     }
-    std::FILE* in = std::fopen(fileName.c_str(), "rb");
+    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(fileName.c_str(), "rb"),
+                                                             std::fclose);
     if (in == nullptr) {
         return false;
     }
-    char chunk[64 * 1024];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        contents.append(chunk, got);
+    constexpr std::size_t chunk = 64 * 1024;
+    // One byte more than the size, so that the first read already meets the end.
+    std::size_t wanted = !error && size < SIZE_MAX / 2 ? static_cast<std::size_t>(size) + 1 : chunk;
+    for (;;) {
+        char* const room = contents.extend(wanted);
+        const std::size_t got = std::fread(room, 1, wanted, in.get());
+        contents.dropLast(wanted - got);
+        if (got < wanted) {
+            break;
+        }
+        wanted = chunk;
     }
-    const bool readToEnd = std::ferror(in) == 0;
-    std::fclose(in);
-    return readToEnd;
+    return std::ferror(in.get()) == 0;
 }
 
 }  // namespace
@@ -118,24 +165,25 @@ bool appendSymbols(std::string_view bytes, IDList& neededIDs) {
     if (!listText(bytes, decoded, text) || text.find('\0') != std::string_view::npos) {
         return false;
     }
-    std::size_t lineFeed = 0;
-    while ((lineFeed = text.find('\n')) != std::string_view::npos) {
-        std::string_view line = text.substr(0, lineFeed);
+    std::size_t lineStart = 0;
+    forEachLineFeed(text, [text, &lineStart, &neededIDs](std::size_t lineFeed) {
+        std::string_view line(text.data() + lineStart, lineFeed - lineStart);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
         appendIfNotEmpty(line, neededIDs);
-        text.remove_prefix(lineFeed + 1);
-    }
+        lineStart = lineFeed + 1;
+    });
     // The last line needs no line end; a carriage return there is not one.
-    appendIfNotEmpty(text, neededIDs);
+    appendIfNotEmpty(text.substr(lineStart), neededIDs);
     return true;
 }
 
 bool readNeededIDs(IDList& neededIDs) {
     const std::string fileName = symbolListPath;
-    std::string contents;
-    if (!readWholeFile(fileName, contents) || !appendSymbols(contents, neededIDs)) {
+    GrowingArray<char> contents;
+    if (!readWholeFile(fileName, contents) ||
+        !appendSymbols(std::string_view(contents.data(), contents.size()), neededIDs)) {
         std::cerr << "Cannot open the File : " << fileName << std::endl;
         return false;
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "idList.h"
@@ -23,6 +26,22 @@ TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
     EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAscii());
     EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAscii());
     EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
+    // The bytes are read 32 at a step where the processor can, then in words: a
+    // byte beyond ASCII at any place of the steps, the words or the bytes after.
+    const std::string ascii(70, 'A');
+    EXPECT_TRUE((IDList{ascii, "B"}).isAscii());
+    for (std::size_t at = 0; at < ascii.size(); ++at) {
+        std::string beyond = ascii;
+        beyond[at] = '\x80';
+        EXPECT_FALSE((IDList{beyond, "B"}).isAscii()) << at;
+    }
+}
+
+TEST(IDList, HoldsAByteInAnyEntry) {
+    EXPECT_FALSE(IDList().holds('\r'));
+    EXPECT_FALSE((IDList{"", "A1", "B2"}).holds('\r'));
+    EXPECT_TRUE((IDList{"A1", "B\r2", "C3"}).holds('\r'));
+    EXPECT_TRUE((IDList{"A1", "B2\r"}).holds('\r'));
 }
 
 // The entries live in blocks that grow many times over; each must read back as
@@ -46,6 +65,29 @@ TEST(IDList, KeepsEveryEntryAsItGrows) {
     EXPECT_NE(moved, list);
     IDList().swap(moved);
     EXPECT_TRUE(moved.empty());
+}
+
+// Short symbols are copied in moves of a word that overlap: every length around the
+// word sizes must come back whole, from a source and into a block that end exactly
+// where the symbol does (the sanitizers see a move beyond either end).
+TEST(IDList, CopiesSymbolsOfEveryLengthAroundTheWordSizes) {
+    // The smallest block holds 64 bytes.
+    constexpr std::size_t block = 64;
+    for (std::size_t length = 0; length <= 34; ++length) {
+        std::string expected;
+        for (std::size_t i = 0; i < length; ++i) {
+            expected += static_cast<char>('A' + i % 26);
+        }
+        // A source of its own, just as long as the symbol.
+        const std::unique_ptr<char[]> source(new char[length == 0 ? 1 : length]);
+        std::copy(expected.begin(), expected.end(), source.get());
+        const std::string before(block - length, '-');
+        IDList list{before};
+        list.push_back(std::string_view(source.get(), length));
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0], before) << length;
+        EXPECT_EQ(list[1], expected) << length;
+    }
 }
 
 }  // namespace

@@ -266,6 +266,10 @@ TEST(AppendOtherForms, AfterTheLinesOnlyThoseThatCouldBeASymbol) {
     IDList asciiWithReturn = {"A1", "KUB-001\r"};
     appendOtherForms(asciiWithReturn, eightBit(cp1250), stockSymbols);
     EXPECT_EQ(asciiWithReturn, (IDList{"A1", "KUB-001\r", "KUB-001"}));
+    // A carriage return inside a line is part of it: no other form.
+    IDList returnInside = {"A\rB", "KUB-001"};
+    appendOtherForms(returnInside, eightBit(cp1250), stockSymbols);
+    EXPECT_EQ(returnInside, (IDList{"A\rB", "KUB-001"}));
 
     // "ŻÓŁW-1" in UTF-8 and "ŚĄ" in windows-1250 get the forms of the symbols in
     // stock; the forms of "Ż" ("\xAF", and "Ĺ»" all in UTF-8) have neither the length

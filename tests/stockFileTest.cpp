@@ -68,6 +68,25 @@ TEST_F(StockFile, BothOperationsReadTheFileBytesOfAnEightBitSymbol) {
     EXPECT_EQ(output.str(), "");
 }
 
+// A product's symbol is the text of its first child named "symbol", wherever that
+// child stands and whatever comes before it.
+TEST_F(StockFile, ReadsTheFirstSymbolChildWhereverItStands) {
+    writeStock(
+        "<products><product_list>"
+        "<p><symbol>A1</symbol><name>n</name></p>"
+        "<p><name>n</name><symbol>B2</symbol></p>"
+        "<p><symbols>x</symbols><symbo>y</symbo><Symbol>z</Symbol><symbol>C3</symbol></p>"
+        "<p>text<![CDATA[raw]]><symbol>D4</symbol></p>"
+        "<p><symbol>E5</symbol><symbol>E6</symbol></p>"
+        "<p><symbol/></p>"
+        "<p><name>n</name></p>"
+        "<p/>"
+        "</product_list></products>");
+    IDList allIDs;
+    readAllIDs(allIDs);
+    EXPECT_EQ(allIDs, (IDList{"A1", "B2", "C3", "D4", "E5", "", "", ""}));
+}
+
 // The removal compares each product with the symbol the first load read at its
 // place; a file that changed in between must still lose exactly the products whose
 // symbols were marked, wherever they now stand, and keep every other one: all of

@@ -68,8 +68,42 @@ INSTANTIATE_TEST_SUITE_P(
                   "A\0"
                   "1\0"s,
                   {"A1"}},
-        LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}),
+        LinesCase{"Utf16MarkOnly", "\xFF\xFE", {}}, LinesCase{"OnlyLineEnds", "\n\r\n\n", {}},
+        // The line ends are looked for 32 bytes at a time, in two halves: around
+        // the ends of those, and in the bytes after the last whole step.
+        LinesCase{
+            "LineFeedLastOfAHalf", std::string(15, 'A') + "\nB\n", {std::string(15, 'A'), "B"}},
+        LinesCase{
+            "LineFeedFirstOfAHalf", std::string(16, 'A') + "\nB", {std::string(16, 'A'), "B"}},
+        LinesCase{"LineFeedLastOfAStep",
+                  std::string(31, 'A') + "\nB\r\nCD\r",
+                  {std::string(31, 'A'), "B", "CD\r"}},
+        LinesCase{"LineFeedFirstOfAStep",
+                  std::string(32, 'A') + "\n" + std::string(40, 'B'),
+                  {std::string(32, 'A'), std::string(40, 'B')}},
+        LinesCase{"CarriageReturnAndLineFeedAcrossHalvesAndSteps",
+                  std::string(15, 'A') + "\r\n" + std::string(14, 'B') + "\r\n" +
+                      std::string(33, 'C') + "\r\nD\r\n",
+                  {std::string(15, 'A'), std::string(14, 'B'), std::string(33, 'C'), "D"}},
+        LinesCase{"LinesLongerThanTwoSteps",
+                  std::string(70, 'A') + "\n" + std::string(70, 'B'),
+                  {std::string(70, 'A'), std::string(70, 'B')}}),
     CaseName());
+
+// Lines of every length from 1 to 40, with either line end, in one text: their ends
+// fall at every place of a step, and the last ones after the last whole step.
+TEST(SymbolListAppend, ReadsLinesOfEveryLengthAndPlace) {
+    std::string text;
+    IDList expected;
+    for (std::size_t length = 1; length <= 40; ++length) {
+        const std::string line(length, static_cast<char>('A' + length % 26));
+        text += line + (length % 3 == 0 ? "\r\n" : "\n");
+        expected.push_back(line);
+    }
+    IDList symbols;
+    EXPECT_TRUE(appendSymbols(text, symbols));
+    EXPECT_EQ(symbols, expected);
+}
 
 struct RefusedCase {
     const char* name;

@@ -150,6 +150,19 @@ class UnreadableInput(ToolTestCase):
         self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
         self.assertUnchanged(result, stock)
 
+    def test_symbol_list_whose_size_is_not_known_ahead(self):
+        if not harness.HOST.posix:
+            self.skipTest("a link into /proc")
+        # The system gives this file no size; it is read to its end all the same.
+        with open("/proc/version", "rb") as f:
+            line = f.read().split(b"\n")[0]
+        if not line or any(c in line for c in b"<>&"):
+            self.skipTest("/proc/version holds no plain line")
+        os.symlink("/proc/version", self.path(LIST_NAME))
+        result = self.run_tool(stock=products(line, b"B2"))
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(line))
+
     def test_both_missing(self):
         result = self.run_tool()
         self.assertRun(result, [READ_FAILED, removing(0), END], stderr=LIST_MESSAGE)
