@@ -44,19 +44,22 @@ MEMORY_LIMIT = 1.03
 # pattern that matches a function's name takes it. The library's own functions that
 # its exports do not name (the parser, the writer's internals) count as "???".
 STEPS = [
-    ("byte scan", r"scanStockBytes|Scanner::|forEachQuickStop|codeUnitEncoding|doctypeUnits"
-                  r"|losesDeclaredEncoding|codeUnitAt"),
-    ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText"),
-    ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"),
+    ("byte scan", r"scanStockBytes|Scanner::|searchAvx2|searchSse2|searchPlainly|appendPlainly"
+                  r"|appendMask|codeUnitEncoding|doctypeUnits|losesDeclaredEncoding|codeUnitAt"),
+    ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText|forEachLineFeed"),
+    ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"
+                           r"|IDList::holds"),
     ("the selection: hashing and probing",
      r"_Hash_bytes|findSlot|makeIDSet|markMissing|markUnneeded|containsID|findUnneededIDs"
      r"|forEachHashed|symbolHash|hashOf"),
-    ("walk 1, own code and the lists' copies", r"readAllIDs|IDList::push_back|_M_append|GrowingArray"),
+    ("walk 1, own code and the lists' copies", r"readAllIDs|IDList::push_back|_M_append|GrowingArray"
+                                               r"|copySymbolBytes|copyInTwoWords"),
     ("walk 2 and removal, own code", r"removeUnneededProducts|removeProducts|UnneededSymbols"
                                      r"|appendMarked|tabsAtMost|productTabsAtMost|spanBetween"
                                      r"|addCapped|append_move"),
     ("the walks' calls into the library", r"pugi::xml_node::(child|child_value|next_sibling"
-                                          r"|first_child|offset_debug|parent|type)\b|symbolOf"),
+                                          r"|first_child|offset_debug|parent|type|name)\b"
+                                          r"|symbolOf|symbolText"),
     ("writer (tool's own)", r"StockFileWriter|writeStockDocument|keepWhitespaceText"),
     ("loads and saves in the library", r"^\?\?\?$|pugi::"),
     ("copies and searches of the C library", r"__mem|__str|memcpy|memchr|memcmp|strlen"),
