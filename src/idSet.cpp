@@ -50,6 +50,29 @@ std::uint32_t halfWordAt(const char* at) {
     return word;
 }
 
+}  // namespace
+
+bool sameSymbol(std::string_view one, std::string_view other) {
+    const std::size_t size = one.size();
+    if (size != other.size()) {
+        return false;
+    }
+    const char* const left = one.data();
+    const char* const right = other.data();
+    if (size >= sizeof(std::uint64_t) && size <= 2 * sizeof(std::uint64_t)) {
+        const std::size_t last = size - sizeof(std::uint64_t);
+        return wordAt(left) == wordAt(right) && wordAt(left + last) == wordAt(right + last);
+    }
+    if (size >= sizeof(std::uint32_t) && size < sizeof(std::uint64_t)) {
+        const std::size_t last = size - sizeof(std::uint32_t);
+        return halfWordAt(left) == halfWordAt(right) &&
+               halfWordAt(left + last) == halfWordAt(right + last);
+    }
+    return size == 0 || std::memcmp(left, right, size) == 0;
+}
+
+namespace {
+
 // One word more into the hash: a multiplication spreads every bit of it upwards, the
 // shift brings the high bits down again.
 std::uint64_t mixIn(std::uint64_t hash, std::uint64_t word) {
@@ -182,12 +205,11 @@ void IDSetDeleter::operator()(IDSet* set) const {
 IDSetPtr makeIDSet(const IDList& list) {
     IDSetPtr set(new IDSet{&list, std::vector<IDSlot>(slotCountFor(list.size()))});
     IDSet& table = *set;
+    // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
     forEachHashed(table, list,
                   [&table](std::size_t index, std::string_view symbol, std::uint64_t hash) {
                       IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
                       if (slot.entry == 0) {
-                          // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128
-                          // GiB.
                           slot = {tagOf(hash), static_cast<std::uint32_t>(index + 1)};
                       }
                   });

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,29 +22,9 @@ using IDSetPtr = std::unique_ptr<IDSet, IDSetDeleter>;
 // spares most comparisons of bytes from the high ones.
 std::uint64_t symbolHash(std::string_view symbol);
 
-// Whether the two symbols hold the same bytes, as `==` tells. A short one is
+// Whether the two symbols hold the same bytes, as `==` tells; a short one is
 // compared in the words that the hash reads, which spares the call of a comparison.
-inline bool sameSymbol(std::string_view one, std::string_view other) {
-    const auto wordAt = [](const char* at, auto word) {
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    };
-    const std::size_t size = one.size();
-    if (size != other.size()) {
-        return false;
-    }
-    if (size >= 8 && size <= 16) {
-        return wordAt(one.data(), std::uint64_t()) == wordAt(other.data(), std::uint64_t()) &&
-               wordAt(one.data() + size - 8, std::uint64_t()) ==
-                   wordAt(other.data() + size - 8, std::uint64_t());
-    }
-    if (size >= 4 && size < 8) {
-        return wordAt(one.data(), std::uint32_t()) == wordAt(other.data(), std::uint32_t()) &&
-               wordAt(one.data() + size - 4, std::uint32_t()) ==
-                   wordAt(other.data() + size - 4, std::uint32_t());
-    }
-    return size == 0 || std::memcmp(one.data(), other.data(), size) == 0;
-}
+bool sameSymbol(std::string_view one, std::string_view other);
 
 // Builds the set of the distinct entries of `list`.
 IDSetPtr makeIDSet(const IDList& list);

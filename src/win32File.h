@@ -1,9 +1,8 @@
-// Windows file steps that several steps share: waiting for a held file, its final path.
+// Windows file steps that the read, the room check and the replace share: waiting for
+// a file that another program holds, and the final path of a file.
 
 #pragma once
 
-// Windows file steps that the stock file's read, the room check and the replace
-// share.
 #include <windows.h>
 
 #include <filesystem>

@@ -188,9 +188,12 @@ class WineHost:
         shutil.rmtree(folder, ignore_errors=True)
 
     def lost_run(self, done):
-        """How Wine lost the finished run `done`: "wrote nothing", "wrote no key
-        prompt" (the tool's lines end with END, and its exit status is 0, but the
-        prompt of the wait that follows them is missing), or None."""
+        """How Wine lost the finished run `done`, or None. "wrote nothing": every run
+        of the tool writes a line before it touches a file, so the run never got going
+        (seen once in a fresh prefix). "wrote no key prompt": the tool's lines end
+        with END and its status is 0, but the command interpreter that the final wait
+        starts printed nothing, so that second program did not get going (seen once
+        in CI, in a run like hundreds before it)."""
         console = self.console(done.stdout)
         if not console:
             return "wrote nothing"
@@ -277,23 +280,16 @@ class ToolTestCase(unittest.TestCase):
         before = self.folder_files() if HOST.retries_lost_runs and "input" in kwargs else None
         done = run_once()
         lost = HOST.lost_run(done) if HOST.retries_lost_runs else None
-        if lost == "wrote nothing":
-            # Every run of the tool writes a line before it touches a file; a run that
-            # wrote nothing at all never got going under Wine (seen once in a fresh
-            # prefix). It is run again, once, and said so; a fault of the tool's own
-            # fails the second run too.
-            print("\nWine run wrote nothing (status %d, stderr %r): run again" %
-                  (done.returncode, done.stderr[:200]), file=sys.stderr)
-            done = run_once()
-        elif lost == "wrote no key prompt" and before is not None:
-            # The run went to its end, but the command interpreter that the final wait
-            # starts printed nothing: under Wine that second program did not get going
-            # (seen once in CI, in a run like hundreds before it). The folder is put
-            # back as the run found it and the run made again, once, and said so; a
-            # tool that makes no wait fails the second run too.
-            print("\nWine run wrote no key prompt (status %d, stderr %r): run again" %
-                  (done.returncode, done.stderr[:200]), file=sys.stderr)
-            self.restore_folder(before)
+        # A run that Wine cut short is made again, once, and said so; a fault of the
+        # tool's own fails the second run too. One that wrote nothing touched no file;
+        # one that went to its end is made again from the folder as it found it, where
+        # that can be put back.
+        silent = lost == "wrote nothing"
+        if silent or (lost is not None and before is not None):
+            print("\nWine run %s (status %d, stderr %r): run again" %
+                  (lost, done.returncode, done.stderr[:200]), file=sys.stderr)
+            if not silent:
+                self.restore_folder(before)
             done = run_once()
         stock_path = self.path(STOCK_NAME)
         after = None
