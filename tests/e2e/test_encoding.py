@@ -392,6 +392,21 @@ class ListEncodings(ToolTestCase):
                     outputs.add(result.stock)
             self.assertEqual(len(outputs), 1, "the output depends on the list's encoding")
 
+    def test_stock_declared_by_another_name_of_its_set(self):
+        """A declaration may give ISO-8859-2 any name that IANA's registry gives it;
+        the file keeps that declaration, its bytes and the products a UTF-8 list
+        names, and the second run changes nothing. (Names with a colon, such as
+        ISO_8859-2:1987, are known too, but XML allows none in a declaration.)"""
+        for name in ["csISOLatin2", "iso-ir-101", "ISO_8859-2", "L2"]:
+            with self.subTest(name):
+                stock_file = polish_stock("ISO-8859-2").replace(
+                    b'encoding="ISO-8859-2"', b'encoding="%s"' % name.encode())
+                result = Characters.run_twice(self, stock_file, saved_as(LISTED, "utf-8"), 1)
+                self.assertTrue(result.stock.startswith(
+                    b'<?xml version="1.0" encoding="%s"?>\n' % name.encode()))
+                self.assertIn(LISTED[0].encode("iso-8859-2"), result.stock)
+                self.assertEqual(symbols_as_read(result.stock), LISTED)
+
     def test_forms_that_name_other_characters_keep_nothing(self):
         cases = {
             # 日本 has no place in windows-1250: the line matches only as it stands,
@@ -611,7 +626,7 @@ class ListEncodingTable(ToolTestCase):
     def test_set_the_tool_does_not_know_needs_its_own(self):
         """A file in a set without a table is matched byte for byte: a list in the
         same set keeps its symbols, a list in UTF-8 does not."""
-        for name, codec, text in [("TIS-620", "tis_620", "\u0e01\u0e02-1"),
+        for name, codec, text in [("Big5", "big5", "\u4e2d\u6587-1"),
                                   ("Shift_JIS", "shift_jis", "\u65e5\u672c-1")]:
             stock_file = table_stock(codec, name, [text.encode(codec), b"A1"])
             for list_codec, kept in [(codec, [text, "A1"]), ("utf-8", ["A1"])]:
