@@ -242,6 +242,10 @@ REFUSED = {
         stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
         b"A1\n", 1),
+    "EscapeSequenceCharacterSetByItsAlias": (
+        stock(b"<?xml version='1.0' encoding='csISO2022JP'?>",
+              product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
+        b"A1\n", 1),
     "EscapeSequenceCharacterSetInUpperCase": (
         stock(b"<?xml version='1.0' encoding='ISO-2022-JP'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
@@ -303,6 +307,18 @@ class Declared(ToolTestCase):
                 result = self.run_twice(before + body, b"\xbf1\n", 1)
                 self.assertTrue(result.stock.startswith(CP1250.replace(b"'", b'"') + b"\n"))
                 Characters.assertKeptAsRead(self, body, result.stock, [0])
+
+    def test_utf8_by_its_other_name(self):
+        """csUTF8 is the registry's other name of UTF-8: such a file is UTF-8, and
+        comes back with the plain declaration, also from behind stray text."""
+        for name, stray in [("AtTheStart", b""), ("AfterALineEnd", b"\r\n")]:
+            with self.subTest(name):
+                stock_file = stray + stock(b"<?xml version='1.0' encoding='csUTF8'?>",
+                                           product(LISTED[0].encode()), product(b"B2"))
+                result = self.run_twice(stock_file, LISTED[0].encode() + b"\n", 1)
+                self.assertTrue(result.stock.startswith(b'<?xml version="1.0"?>\n<products>'),
+                                result.stock)
+                self.assertEqual(symbols_as_read(result.stock), [LISTED[0]])
 
     def test_wide_byte_order_mark_is_no_stray_text(self):
         # The library reads a file that starts with a UTF-16 byte-order mark in
