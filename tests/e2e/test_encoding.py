@@ -423,6 +423,16 @@ class ListEncodings(ToolTestCase):
                 self.assertIn(LISTED[0].encode("iso-8859-2"), result.stock)
                 self.assertEqual(symbols_as_read(result.stock), LISTED)
 
+    def test_tis_620_is_iso_8859_11(self):
+        """The registry gives ISO-8859-11 as a name of TIS-620: a UTF-8 list keeps
+        the Thai symbols of a file declared TIS-620."""
+        if isinstance(harness.HOST, harness.WineHost):
+            self.skipTest("Windows has no code page for ISO-8859-11")
+        text = "\u0e01\u0e02-1"
+        stock_file = table_stock("tis_620", "TIS-620", [text.encode("tis_620"), b"A1"])
+        result = Characters.run_twice(self, stock_file, saved_as([text], "utf-8"), 1)
+        self.assertEqual(symbols_as_read(result.stock), [text])
+
     def test_forms_that_name_other_characters_keep_nothing(self):
         cases = {
             # 日本 has no place in windows-1250: the line matches only as it stands,
