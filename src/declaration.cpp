@@ -10,19 +10,31 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-bool isUtf8Name(std::string_view name) {
-    constexpr std::string_view utf8 = "utf-8";
-    if (name.size() != utf8.size()) {
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `text` starts with `lowerPrefix`, ASCII letter case ignored.
+bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != utf8[i]) {
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (lowerAscii(text[i]) != lowerPrefix[i]) {
             return false;
         }
     }
     return true;
+}
+
+// UTF-8 by either of the names IANA's character-sets registry gives it.
+bool isUtf8Name(std::string_view name) {
+    for (const std::string_view utf8 : {"utf-8", "csutf8"}) {
+        if (name.size() == utf8.size() && startsWithIgnoringCase(name, utf8)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isXmlSpace(char c) {
@@ -130,18 +142,11 @@ bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, cons
 }
 
 bool namesEscapeSequenceEncoding(const std::string& declaration) {
-    constexpr std::string_view prefix = "iso-2022";
     pugi::xml_document parsed;
     const std::string_view encoding =
         parsedDeclaration(parsed, declaration).attribute("encoding").value();
-    if (encoding.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = encoding[i];
-        if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    // ISO-2022-JP, -JP-2, -KR, -CN, -CN-EXT and the registry's aliases of each
+    // (csISO2022JP, ...), and the later ones that converters know (ISO-2022-JP-3, ...).
+    return startsWithIgnoringCase(encoding, "iso-2022") ||
+           startsWithIgnoringCase(encoding, "csiso2022");
 }

@@ -16,7 +16,7 @@ TEST(CharsetNames, LetterCaseIgnoredUnknownNamesHaveNone) {
     EXPECT_EQ(charsetNamed("ibm852")->codePage, 852U);
     EXPECT_EQ(charsetNamed("cp866")->codePage, 866U);
     EXPECT_EQ(charsetNamed("ISO-8859-16")->codePage, 28606U);
-    for (const char* unknown : {"UTF-8", "utf-16", "Big5", "TIS-620", "", "windows-1250 "}) {
+    for (const char* unknown : {"UTF-8", "utf-16", "Big5", "", "windows-1250 "}) {
         EXPECT_FALSE(charsetNamed(unknown)) << unknown;
     }
 }

@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"Utf8Named", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p/>", nullptr},
         DeclarationCase{"Utf8NamedLowerCase", "<?xml version=\"1.0\" encoding=\"utf-8\"?><p/>",
                         nullptr},
+        // The registry's other name of UTF-8.
+        DeclarationCase{"Utf8ByItsAlias", "<?xml version=\"1.0\" encoding=\"CSutf8\"?><p/>",
+                        nullptr},
         DeclarationCase{"NoEncodingNamed", "<?xml version=\"1.0\"?><p/>", nullptr},
         DeclarationCase{"NoDeclaration", "<products/>", nullptr},
         DeclarationCase{"ConvertedFromLatin1", "<?xml version=\"1.0\" encoding=\"latin1\"?><p/>",
@@ -94,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         LostCase{"NoEncoding", "\n<?xml version='1.0'?><p/>", false},
         LostCase{"Utf8AfterStrayText", "\n<?xml version='1.0' encoding='UTF-8'?><p/>", false},
+        LostCase{"Utf8AliasAfterStrayText", "\n<?xml version='1.0' encoding='csUTF8'?><p/>", false},
         // At the start it would make the next run convert the bytes from Latin-1.
         LostCase{"Latin1AfterStrayText", "\n<?xml version='1.0' encoding='latin1'?><p/>", true},
         LostCase{"AfterAComment", "<!--c--><?xml version='1.0' encoding='windows-1250'?><p/>",
@@ -104,5 +108,27 @@ INSTANTIATE_TEST_SUITE_P(
         LostCase{"InsideAComment", "<p><!-- <?xml version='1.0' encoding='x'?> --></p>", false},
         LostCase{"OtherTarget", "<p/><?xml-stylesheet encoding='ISO-8859-2'?>", false}),
     CaseName());
+
+struct EscapeCase {
+    const char* encoding;
+    bool escapes;
+};
+
+TEST(EscapeSequenceEncoding, EveryNameOfTheIso2022Sets) {
+    const EscapeCase cases[] = {
+        {"iso-2022-jp", true},     {"ISO-2022-JP-2", true}, {"ISO-2022-KR", true},
+        {"ISO-2022-CN-EXT", true}, {"iso-2022-jp-3", true}, {"csISO2022JP", true},
+        {"CSISO2022JP2", true},    {"csISO2022KR", true},   {"csiso2022cn", true},
+        {"csISO2022CNEXT", true},  {"windows-1250", false}, {"Shift_JIS", false},
+        {"ISO-8859-2", false},     {"csISOLatin2", false},  {"iso-2022", true},
+        {"iso2022jp", false},      {"cs-ISO2022JP", false}, {"", false},
+    };
+    for (const EscapeCase& escapeCase : cases) {
+        const std::string declaration =
+            "<?xml version=\"1.0\" encoding=\""s + escapeCase.encoding + "\"?>";
+        EXPECT_EQ(namesEscapeSequenceEncoding(declaration), escapeCase.escapes)
+            << escapeCase.encoding;
+    }
+}
 
 }  // namespace

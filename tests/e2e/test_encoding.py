@@ -242,6 +242,10 @@ REFUSED = {
         stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
         b"A1\n", 1),
+    "EscapeSequenceCharacterSetByItsAlias": (
+        stock(b"<?xml version='1.0' encoding='csISO2022JP'?>",
+              product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
+        b"A1\n", 1),
     "EscapeSequenceCharacterSetInUpperCase": (
         stock(b"<?xml version='1.0' encoding='ISO-2022-JP'?>",
               product(b"A1", "<n>\u65e5\u672c</n>".encode("iso2022_jp")), product(b"B2")),
@@ -303,6 +307,18 @@ class Declared(ToolTestCase):
                 result = self.run_twice(before + body, b"\xbf1\n", 1)
                 self.assertTrue(result.stock.startswith(CP1250.replace(b"'", b'"') + b"\n"))
                 Characters.assertKeptAsRead(self, body, result.stock, [0])
+
+    def test_utf8_by_its_other_name(self):
+        """csUTF8 is the registry's other name of UTF-8: such a file is UTF-8, and
+        comes back with the plain declaration, also from behind stray text."""
+        for name, stray in [("AtTheStart", b""), ("AfterALineEnd", b"\r\n")]:
+            with self.subTest(name):
+                stock_file = stray + stock(b"<?xml version='1.0' encoding='csUTF8'?>",
+                                           product(LISTED[0].encode()), product(b"B2"))
+                result = self.run_twice(stock_file, LISTED[0].encode() + b"\n", 1)
+                self.assertTrue(result.stock.startswith(b'<?xml version="1.0"?>\n<products>'),
+                                result.stock)
+                self.assertEqual(symbols_as_read(result.stock), [LISTED[0]])
 
     def test_wide_byte_order_mark_is_no_stray_text(self):
         # The library reads a file that starts with a UTF-16 byte-order mark in
@@ -391,6 +407,31 @@ class ListEncodings(ToolTestCase):
                     self.assertEqual(symbols_as_read(result.stock), LISTED)
                     outputs.add(result.stock)
             self.assertEqual(len(outputs), 1, "the output depends on the list's encoding")
+
+    def test_stock_declared_by_another_name_of_its_set(self):
+        """A declaration may give ISO-8859-2 any name that IANA's registry gives it;
+        the file keeps that declaration, its bytes and the products a UTF-8 list
+        names, and the second run changes nothing. (Names with a colon, such as
+        ISO_8859-2:1987, are known too, but XML allows none in a declaration.)"""
+        for name in ["csISOLatin2", "iso-ir-101", "ISO_8859-2", "L2"]:
+            with self.subTest(name):
+                stock_file = polish_stock("ISO-8859-2").replace(
+                    b'encoding="ISO-8859-2"', b'encoding="%s"' % name.encode())
+                result = Characters.run_twice(self, stock_file, saved_as(LISTED, "utf-8"), 1)
+                self.assertTrue(result.stock.startswith(
+                    b'<?xml version="1.0" encoding="%s"?>\n' % name.encode()))
+                self.assertIn(LISTED[0].encode("iso-8859-2"), result.stock)
+                self.assertEqual(symbols_as_read(result.stock), LISTED)
+
+    def test_tis_620_is_iso_8859_11(self):
+        """The registry gives ISO-8859-11 as a name of TIS-620: a UTF-8 list keeps
+        the Thai symbols of a file declared TIS-620."""
+        if isinstance(harness.HOST, harness.WineHost):
+            self.skipTest("Windows has no code page for ISO-8859-11")
+        text = "\u0e01\u0e02-1"
+        stock_file = table_stock("tis_620", "TIS-620", [text.encode("tis_620"), b"A1"])
+        result = Characters.run_twice(self, stock_file, saved_as([text], "utf-8"), 1)
+        self.assertEqual(symbols_as_read(result.stock), [text])
 
     def test_forms_that_name_other_characters_keep_nothing(self):
         cases = {
@@ -611,7 +652,7 @@ class ListEncodingTable(ToolTestCase):
     def test_set_the_tool_does_not_know_needs_its_own(self):
         """A file in a set without a table is matched byte for byte: a list in the
         same set keeps its symbols, a list in UTF-8 does not."""
-        for name, codec, text in [("TIS-620", "tis_620", "\u0e01\u0e02-1"),
+        for name, codec, text in [("Big5", "big5", "\u4e2d\u6587-1"),
                                   ("Shift_JIS", "shift_jis", "\u65e5\u672c-1")]:
             stock_file = table_stock(codec, name, [text.encode(codec), b"A1"])
             for list_codec, kept in [(codec, [text, "A1"]), ("utf-8", ["A1"])]:
