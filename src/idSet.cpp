@@ -141,7 +141,8 @@ inline std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_vi
 // on the table at random, and a match of the hash then reads the symbol from
 // wherever its list keeps it: each a wait for memory. So the first slot of a symbol
 // is fetched some symbols before its look-up, and halfway there, with that slot at
-// hand, the symbol it names when the tags agree; several of those reads are then
+// hand and when the tags agree, the end offset of the list entry it names, which
+// the comparison reads to find the entry's bytes; several of those reads are then
 // under way at once.
 template <typename Visit>
 void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "keyWait.h"
+#include "messages.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void readOneKey() {
 }  // namespace
 
 void waitForKeyPress() {
-    std::cout << "Press any key to continue . . . " << std::flush;
+    std::cout << keyPromptMessage << std::flush;
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedSettings) == 0) {
         readOneKey();
     } else {

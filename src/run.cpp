@@ -8,6 +8,7 @@
 
 #include "idSet.h"
 #include "listForms.h"
+#include "messages.h"
 #include "stockFile.h"
 #include "symbolList.h"
 
@@ -42,7 +43,7 @@ bool trimStockFile() {
         // file is loaded again keeps it out of the run's peak. The symbols of the
         // first load stay for the removal, which compares each product with them.
         IDList().swap(neededIDs);
-        std::cout << "Object to remove: " << std::count(unneeded.begin(), unneeded.end(), true)
+        std::cout << toRemoveMessage << std::count(unneeded.begin(), unneeded.end(), true)
                   << std::endl;
         if (listRead) {
             rewriting = true;
@@ -50,8 +51,8 @@ bool trimStockFile() {
         }
     } catch (const std::bad_alloc&) {
         // The lists are gone by now, and with them most of what the run held.
-        std::cout << (rewriting ? "Cannot write xml file" : "Cannot read xml file") << std::endl;
+        std::cout << (rewriting ? writeFailedMessage : readFailedMessage) << std::endl;
     }
-    std::cout << "END" << std::endl;
+    std::cout << endMessage << std::endl;
     return listRead;
 }

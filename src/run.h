@@ -15,10 +15,10 @@ std::vector<bool> markUnneeded(const IDList& allIDs, const IDList& neededIDs);
 void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unneededIDs);
 
 // One run's steps, in their order: the stock file's symbols are read, then the
-// symbol list; the unlisted symbols are selected and their number is reported as
-// "Object to remove: N"; those products are removed and the stock file is saved;
-// "END" follows. Without the symbol list nothing is selected and the stock file is
-// left alone. When memory runs out, "Cannot read xml file" (or "Cannot write xml
-// file" once the rewrite has begun) takes the place of the steps still to come, and
-// the stock file is as it was. Returns whether the symbol list was read.
+// symbol list; the unlisted symbols are selected and their number is reported after
+// toRemoveMessage (messages.h); those products are removed and the stock file is
+// saved; endMessage follows. Without the symbol list nothing is selected and the
+// stock file is left alone. When memory runs out, readFailedMessage (or
+// writeFailedMessage once the rewrite has begun) takes the place of the steps still
+// to come, and the stock file is as it was. Returns whether the symbol list was read.
 bool trimStockFile();

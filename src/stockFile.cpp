@@ -16,6 +16,7 @@
 #include "atomicFile.h"
 #include "fileRoom.h"
 #include "idSet.h"
+#include "messages.h"
 #include "rewriteRefusal.h"
 #include "rewriteSize.h"
 #include "stockFileWriter.h"
@@ -123,7 +124,7 @@ void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unn
         return;
     }
     if (refusesRewrite(load)) {
-        std::cout << "Cannot read xml file" << std::endl;
+        std::cout << readFailedMessage << std::endl;
         return;
     }
     // The product_list node, named for the product IDs it holds.
@@ -134,11 +135,11 @@ void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unn
     const std::optional<std::uintmax_t> keptTabs =
         removed ? removeProducts(productIds, unneededSymbols, load, removed) : std::nullopt;
     if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed))) {
-        std::cout << "Cannot write xml file" << std::endl;
+        std::cout << writeFailedMessage << std::endl;
         return;
     }
     if (!rewriteFits(doc, productIds, removed, *keptTabs, roomForFile(stockFilePath)) ||
         !saveStockFile(doc, load, removed)) {
-        std::cout << "Cannot write xml file" << std::endl;
+        std::cout << writeFailedMessage << std::endl;
     }
 }

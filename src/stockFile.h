@@ -12,13 +12,14 @@
 
 // Appends the symbol of every child node of /products/product_list in the stock
 // file to `allIDs`, in document order. When the file cannot be loaded, writes
-// "Cannot read xml file" to standard output and collects what was parsed before.
+// readFailedMessage (messages.h) to standard output and collects what was parsed
+// before.
 // Returns how the symbols were read, for the other forms of the list's lines.
 StockEncoding readAllIDs(IDList& allIDs);
 
 // Loads the stock file again, removes every product node whose symbol is that of a
 // product marked in `unneeded` among `firstIDs` (the symbols readAllIDs read, one
 // mark for each) and replaces the file with the result, tab-indented. When the file
-// cannot be loaded it writes "Cannot read xml file" and leaves it untouched; when it
-// cannot be replaced it writes "Cannot write xml file" and leaves it as it was.
+// cannot be loaded it writes readFailedMessage and leaves it untouched; when it cannot
+// be replaced it writes writeFailedMessage and leaves it as it was.
 void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded);

@@ -9,6 +9,7 @@
 #include "declaration.h"
 #include "doctype.h"
 #include "eightBit.h"
+#include "messages.h"
 #include "stockBytes.h"
 
 namespace {
@@ -70,7 +71,7 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         }
     }
     if (!load.result) {
-        std::cout << "Cannot read xml file" << std::endl;
+        std::cout << readFailedMessage << std::endl;
     }
     return load;
 }

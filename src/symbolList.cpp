@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "messages.h"
 #include "utf8.h"
 
 namespace {
@@ -184,7 +185,7 @@ bool readNeededIDs(IDList& neededIDs) {
     GrowingArray<char> contents;
     if (!readWholeFile(fileName, contents) ||
         !appendSymbols(std::string_view(contents.data(), contents.size()), neededIDs)) {
-        std::cerr << "Cannot open the File : " << fileName << std::endl;
+        std::cerr << listFailedMessage << fileName << std::endl;
         return false;
     }
     return true;

@@ -18,6 +18,6 @@
 bool appendSymbols(std::string_view bytes, IDList& neededIDs);
 
 // Reads the symbol list file into `neededIDs`. When the file cannot be opened, read
-// to its end or decoded as above, writes "Cannot open the File : <path>" to standard error,
-// appends nothing and returns false.
+// to its end or decoded as above, writes listFailedMessage (messages.h) and the path
+// to standard error, appends nothing and returns false.
 bool readNeededIDs(IDList& neededIDs);

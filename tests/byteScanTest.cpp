@@ -54,6 +54,10 @@ TEST_P(NulScan, FindsWhatWouldEndATextEarly) {
     EXPECT_EQ(hides(GetParam().bytes, pugi::encoding_utf8), GetParam().hides);
 }
 
+void PrintTo(const NulCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     References, NulScan,
     ::testing::Values(NulCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
@@ -112,6 +116,10 @@ TEST_P(WhitespaceReferences, AreFound) {
               GetParam().refers);
 }
 
+void PrintTo(const WhitespaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     References, WhitespaceReferences,
     ::testing::Values(WhitespaceCase{"None", "<a> \t\n&amp;&#13;&#65;&#x2013;</a>", false},
@@ -148,6 +156,10 @@ TEST_P(Skipped, HoldsNoReference) {
     EXPECT_FALSE(scan.hidesContentAfterNul);
     EXPECT_FALSE(scan.refersToEntity);
     EXPECT_EQ(scan.refersToWhitespace, GetParam().looksAgain);
+}
+
+void PrintTo(const SkipCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +206,10 @@ class EntityReferences : public ::testing::TestWithParam<EntityCase> {};
 
 TEST_P(EntityReferences, AreFound) {
     EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToEntity, GetParam().refers);
+}
+
+void PrintTo(const EntityCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,6 +263,10 @@ TEST_P(Places, AreTheSameWhetherOrNotTheTagsAreFollowed) {
 }
 
 constexpr std::size_t none = ByteScan::none;
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Places,

@@ -23,6 +23,10 @@ TEST_P(Declaration, IsKeptOnlyForOtherEightBitEncodings) {
               GetParam().kept == nullptr ? "" : GetParam().kept);
 }
 
+void PrintTo(const DeclarationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Heads, Declaration,
     ::testing::Values(
@@ -87,6 +91,10 @@ TEST_P(LostDeclaration, IsFoundWhereverItStands) {
     EXPECT_EQ(losesDeclaredEncoding(bytes, declarationToKeep(bytes),
                                     scanStockBytes(bytes, pugi::encoding_utf8)),
               GetParam().lost);
+}
+
+void PrintTo(const LostCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

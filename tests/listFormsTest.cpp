@@ -40,6 +40,10 @@ TEST_P(Forms, OtherFormsOfALine) {
 // Each reading of the line (UTF-8, the stock file's set, ISO-8859-1, ANSI), spelled as the stock
 // file holds it: in an 8-bit file its bytes where the set has the character, UTF-8 where a
 // reference put it there, and all UTF-8.
+void PrintTo(const FormsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Forms,
     ::testing::Values(
@@ -163,6 +167,10 @@ TEST_P(SelectionWithForms, KeepsMoreNeverFewer) {
     for (const std::string& symbol : strict) {
         EXPECT_NE(std::find(kept.begin(), kept.end(), symbol), kept.end()) << symbol;
     }
+}
+
+void PrintTo(const SelectionCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,6 +93,10 @@ std::string repeated(const std::string& text, std::size_t times) {
     return bytes;
 }
 
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, QuickStopCases,
     ::testing::Values(

@@ -24,6 +24,10 @@ TEST_P(Selection, SelectsUnlistedInStockOrder) {
     EXPECT_EQ(unneededIDs, GetParam().expected);
 }
 
+void PrintTo(const SelectionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Selection,
     ::testing::Values(

@@ -1,49 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "scratchFolder.h"
 #include "stockFile.h"
-
-namespace fs = std::filesystem;
+#include "stockFolder.h"
 
 namespace {
 
-// The stock file's path is relative: each test runs in a scratch folder of its own.
-class StockFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = fs::current_path();
-        scratch = makeScratchFolder("stock-trim-stockfile-");
-        fs::create_directories(fs::path(scratch / stockFilePath).parent_path());
-        fs::current_path(scratch);
-        console = std::cout.rdbuf(output.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(console);
-        fs::current_path(previous);
-        fs::remove_all(scratch);
-    }
-
-    static void writeStock(const std::string& content) {
-        std::ofstream(stockFilePath, std::ios::binary) << content;
-    }
-    static std::string readStock() {
-        std::ifstream in(stockFilePath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path previous;
-    fs::path scratch;
-    std::ostringstream output;
-    std::streambuf* console = nullptr;
-};
+class StockFile : public StockFolderTest {};
 
 // In an 8-bit file a symbol is the file's own bytes, and one that a reference gave
 // is that character's UTF-8; both operations must read symbols alike, or the
@@ -66,25 +31,6 @@ TEST_F(StockFile, BothOperationsReadTheFileBytesOfAnEightBitSymbol) {
               "<products>\n\t<product_list>\n\t\t<p>\n\t\t\t<symbol>KUB</symbol>\n\t\t</p>\n"
               "\t</product_list>\n</products>\n");
     EXPECT_EQ(output.str(), "");
-}
-
-// A product's symbol is the text of its first child named "symbol", wherever that
-// child stands and whatever comes before it.
-TEST_F(StockFile, ReadsTheFirstSymbolChildWhereverItStands) {
-    writeStock(
-        "<products><product_list>"
-        "<p><symbol>A1</symbol><name>n</name></p>"
-        "<p><name>n</name><symbol>B2</symbol></p>"
-        "<p><symbols>x</symbols><symbo>y</symbo><Symbol>z</Symbol><symbol>C3</symbol></p>"
-        "<p>text<![CDATA[raw]]><symbol>D4</symbol></p>"
-        "<p><symbol>E5</symbol><symbol>E6</symbol></p>"
-        "<p><symbol/></p>"
-        "<p><name>n</name></p>"
-        "<p/>"
-        "</product_list></products>");
-    IDList allIDs;
-    readAllIDs(allIDs);
-    EXPECT_EQ(allIDs, (IDList{"A1", "B2", "C3", "D4", "E5", "", "", ""}));
 }
 
 // The removal compares each product with the symbol the first load read at its

@@ -59,6 +59,10 @@ TEST_P(Output, KeepsEveryCharacter) {
               "<?xml version=\"1.0\"?>\n" + GetParam().written);
 }
 
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documents, Output,
     ::testing::Values(OutputCase{"CarriageReturnAsReference", "<p a='&#13;'>a&#13;b&#233;</p>",

@@ -23,6 +23,10 @@ TEST_P(SymbolListLines, GiveTheseSymbols) {
 
 using namespace std::string_literals;
 
+void PrintTo(const LinesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, SymbolListLines,
     ::testing::Values(
@@ -116,6 +120,10 @@ TEST_P(SymbolListRefused, AppendsNothing) {
     IDList symbols{"X"};
     EXPECT_FALSE(appendSymbols(GetParam().text, symbols));
     EXPECT_EQ(symbols, IDList{"X"});
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Undecodable, SymbolListRefused,

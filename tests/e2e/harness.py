@@ -1,7 +1,8 @@
 """Runs the built stock-trim executable on prepared input files.
 
 The tool reads and writes fixed paths under one folder, "C:/Users/...", which this
-file reads from src/fixedNames.h with the other names the tool uses on disk. On Linux
+file reads from src/fixedNames.h with the other names the tool uses on disk, and
+writes the messages that this file reads from src/messages.h. On Linux
 that is a relative path, so every run gets a scratch working directory holding a
 folder named "C:"; a host can place the folder elsewhere (under Wine it is the real
 drive C: of the Wine prefix).
@@ -21,20 +22,33 @@ import unittest
 from dataclasses import dataclass, field
 
 
+def _source_header(name):
+    """The text of src/`name`."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", name)
+    with open(header, encoding="utf-8") as f:
+        return f.read()
+
+
 def _fixed_names():
     """The #define lines of src/fixedNames.h, where the tool's own names are written."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
-                          "fixedNames.h")
-    with open(header, encoding="utf-8") as f:
-        return {name: ast.literal_eval(value) for name, value in
-                re.findall(r"^#define STOCK_TRIM_(\w+) (.+)$", f.read(), re.M)}
+    return {name: ast.literal_eval(value) for name, value in
+            re.findall(r"^#define STOCK_TRIM_(\w+) (.+)$", _source_header("fixedNames.h"), re.M)}
+
+
+def _messages():
+    """The messages of src/messages.h, where the tool's console lines are written, as
+    bytes by the constant's name without its "Message"."""
+    return {name: ast.literal_eval(value).encode() for name, value in
+            re.findall(r'^inline constexpr char (\w+)Message\[\] = (".*");$',
+                       _source_header("messages.h"), re.M)}
 
 
 _NAMES = _fixed_names()
 XML_FOLDER = _NAMES["FOLDER"]
 STOCK_NAME = _NAMES["STOCK_NAME"]
 LIST_NAME = _NAMES["LIST_NAME"]
-LIST_MESSAGE = ("Cannot open the File : %s/%s\n" % (XML_FOLDER, LIST_NAME)).encode()
+_MESSAGES = _messages()
+LIST_MESSAGE = _MESSAGES["listFailed"] + ("%s/%s\n" % (XML_FOLDER, LIST_NAME)).encode()
 # The name of a temporary file beside the stock file, and a wildcard for one.
 TEMPORARY_PREFIX = STOCK_NAME + _NAMES["TEMPORARY_MARKER"]
 TEMPORARY_PATTERN = TEMPORARY_PREFIX + "*"
@@ -49,13 +63,16 @@ def is_temporary_name(name):
 
 # The tool's messages, and the stock files most tests start from.
 DECLARATION = b'<?xml version="1.0"?>\n'
-READ_FAILED = b"Cannot read xml file"
-WRITE_FAILED = b"Cannot write xml file"
-END = b"END"
+READ_FAILED = _MESSAGES["readFailed"]
+WRITE_FAILED = _MESSAGES["writeFailed"]
+END = _MESSAGES["end"]
+TO_REMOVE = _MESSAGES["toRemove"]
+# The tool's own key prompt, where no command interpreter prints one.
+KEY_PROMPT = _MESSAGES["keyPrompt"]
 
 
 def removing(count):
-    return b"Object to remove: %d" % count
+    return TO_REMOVE + b"%d" % count
 
 
 def crlf(text):
@@ -116,7 +133,7 @@ class LinuxHost:
     """Runs the executable directly, with the fixed folder in a scratch directory."""
 
     posix = True
-    pause_prompt = b"Press any key to continue . . . \n"
+    pause_prompt = KEY_PROMPT + b"\n"
 
     retries_lost_runs = False
 

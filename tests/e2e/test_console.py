@@ -47,7 +47,8 @@ class ClosedConsole(ToolTestCase):
                     self.assertEqual(tool.stderr, b"")
                 else:
                     self.assertEqual(harness.HOST.console(tool.stdout),
-                                     b"Object to remove: 0\nEND\n" + harness.HOST.pause_prompt)
+                                     harness.removing(0) + b"\n" + harness.END + b"\n"
+                                     + harness.HOST.pause_prompt)
                 with open(self.path(STOCK_NAME), "rb") as f:
                     self.assertEqual(f.read(), after)
                 self.assertEqual(len(os.listdir(self.folder)), 2 if symbols else 1)

@@ -24,7 +24,7 @@ from test_windows import helper, run_windows  # noqa: E402
 
 ARGS = None  # set by main()
 
-MESSAGES = [b"Object to remove: ", b"END", b"Cannot read xml file", b"Cannot write xml file",
+MESSAGES = [harness.TO_REMOVE, harness.END, harness.READ_FAILED, harness.WRITE_FAILED,
             harness.LIST_MESSAGE.rstrip(b"\n")]
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7

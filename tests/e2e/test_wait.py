@@ -77,7 +77,7 @@ class FinalWait(ToolTestCase):
         self.assertEqual(tool.returncode, 0)
         self.assertEqual(termios.tcgetattr(slave), before)
 
-    OUTPUT = b"Object to remove: 0\nEND\nPress any key to continue . . . "
+    OUTPUT = removing(0) + b"\n" + END + b"\n" + harness.KEY_PROMPT
 
     def start_on_terminal(self, ignored=None):
         """Starts the tool with a pty as its input and waits for its prompt. Returns the
@@ -99,7 +99,7 @@ class FinalWait(ToolTestCase):
                                 preexec_fn=default_signals)
         self.addCleanup(self.stop, tool)
         out = b""
-        while not out.endswith(b"Press any key to continue . . . "):
+        while not out.endswith(harness.KEY_PROMPT):
             chunk = tool.stdout.read1(100)
             self.assertTrue(chunk, "the tool ended before its prompt")
             out += chunk
