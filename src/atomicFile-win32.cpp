@@ -14,8 +14,9 @@
 
 #include "atomicFile.h"
 #include "atomicFilePlatform.h"
+#include "finalPath.h"
+#include "heldFile.h"
 #include "win32Calls.h"
-#include "win32File.h"
 
 namespace fs = std::filesystem;
 

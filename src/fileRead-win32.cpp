@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "fileRead.h"
+#include "heldFile.h"
 #include "win32Calls.h"
-#include "win32File.h"
 
 std::FILE* openForReading(const char* path) {
     const std::filesystem::path name = std::filesystem::u8path(path);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fileRoom.h"
-#include "win32File.h"
+#include "finalPath.h"
 
 std::uintmax_t roomForFile(const char* path) {
     // The volume of the file that the replace writes beside: a link's target may be

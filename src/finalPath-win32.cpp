@@ -1,6 +1,8 @@
-// Waiting for a file that another program holds, and the final path of a file.
+// The file that a path ends at, links and mapped drives resolved.
 
-#include "win32File.h"
+#include "finalPath.h"
+
+#include <windows.h>
 
 #include "win32Calls.h"
 #include "win32Path.h"
@@ -26,28 +28,6 @@ std::wstring finalPathOf(HANDLE file, DWORD flags) {
 }
 
 }  // namespace
-
-bool isHeldError(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-}
-
-bool isSharingViolation(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION;
-}
-
-bool retryWhileHeld(const std::function<bool()>& step, const std::function<bool(DWORD)>& held) {
-    const int attempts = 21;
-    const DWORD pause = 50;  // milliseconds
-    for (int attempt = 1;; ++attempt) {
-        if (step()) {
-            return true;
-        }
-        if (!held(GetLastError()) || attempt == attempts) {
-            return false;
-        }
-        Sleep(pause);
-    }
-}
 
 // libstdc++'s fs::canonical does not follow links on Windows; the file system itself
 // names the file that a path ends at.
