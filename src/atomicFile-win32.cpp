@@ -25,14 +25,15 @@ namespace {
 // Hidden, System and Not-content-indexed are the user's choices and stay. Archive is
 // set, as on any file whose content changed, so that a backup takes the new content.
 // A read-only file never gets this far: it is not replaced. False when they could
-// not be set.
+// not be read or set: a hidden file would otherwise be shown.
 bool copyFileAttributes(const fs::path& target, const fs::path& temporary) {
     const DWORD kept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD old = GetFileAttributesW(target.c_str());
-    return old == INVALID_FILE_ATTRIBUTES || (old & kept) == 0 ||
-           WIN32_CALL(SetFileAttributesW)(temporary.c_str(),
-                                          (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0;
+    const DWORD old = WIN32_CALL(GetFileAttributesW)(target.c_str());
+    return old != INVALID_FILE_ATTRIBUTES &&
+           ((old & kept) == 0 ||
+            WIN32_CALL(SetFileAttributesW)(temporary.c_str(),
+                                           (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0);
 }
 
 // Whether a failed call to read or set access rules says only that the file system
@@ -84,7 +85,7 @@ bool copySecurity(const fs::path& target, const fs::path& temporary) {
 // file without sharing it is no refusal: the check waits for it as the rename does,
 // and a file still held after that is left to the rename to decide.
 bool userMayWrite(const fs::path& target) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const DWORD attributes = WIN32_CALL(GetFileAttributesW)(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return false;
     }
@@ -140,11 +141,12 @@ bool setDeleteOnClose(HANDLE file, bool remove) {
 // stream closes; `file` itself stays open.
 bool writeThroughDuplicate(HANDLE file, const std::function<void(std::FILE*)>& writeContent) {
     HANDLE duplicate = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+    if (!WIN32_CALL(DuplicateHandle)(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0,
+                                     FALSE, DUPLICATE_SAME_ACCESS)) {
         return false;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_BINARY);
+    const int fd =
+        WIN32_CALL(_open_osfhandle)(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(duplicate);
         return false;
@@ -191,7 +193,7 @@ bool renameThrough(HANDLE file, const fs::path& target, bool marked) {
 }
 
 void removeFile(const fs::path& name) {
-    retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
+    retryWhileHeld([&] { return WIN32_CALL(DeleteFileW)(name.c_str()) != 0; });
 }
 
 // Deletes the temporary file and closes it.
@@ -207,7 +209,8 @@ void discard(TemporaryFile& temporary) {
 // its state changed.
 bool adjustPrivilege(const wchar_t* name, bool enable) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    if (!WIN32_CALL(OpenProcessToken)(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                                      &token)) {
         return false;
     }
     TOKEN_PRIVILEGES wanted = {};
@@ -220,8 +223,9 @@ bool adjustPrivilege(const wchar_t* name, bool enable) {
     // (Wine lists the privilege even when it did not change).
     const DWORD wantedState = wanted.Privileges[0].Attributes;
     const bool changed =
-        LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid) &&
-        AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousSize) &&
+        WIN32_CALL(LookupPrivilegeValueW)(nullptr, name, &wanted.Privileges[0].Luid) &&
+        WIN32_CALL(AdjustTokenPrivileges)(token, FALSE, &wanted, sizeof previous, &previous,
+                                          &previousSize) &&
         GetLastError() == ERROR_SUCCESS && previous.PrivilegeCount == 1 &&
         (previous.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED) != wantedState;
     CloseHandle(token);
@@ -243,7 +247,7 @@ bool copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
 }  // namespace
 
 bool flushToDisk(std::FILE* stream) {
-    return std::fflush(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
+    return WIN32_CALL(fflush)(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
 }
 
 bool replaceFileAtomically(const std::string& path,

@@ -14,8 +14,8 @@ namespace {
 std::wstring finalPathOf(HANDLE file, DWORD flags) {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()), flags);
+        const DWORD length = WIN32_CALL(GetFinalPathNameByHandleW)(
+            file, &name[0], static_cast<DWORD>(name.size()), flags);
         if (length == 0) {
             return std::wstring();
         }
