@@ -22,9 +22,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_NAME, NOBODY, READ_FAILED, STOCK_NAME,  # noqa: E402
-                     TEMPORARY_PATTERN, WRITE_FAILED, ToolTestCase, as_user, file_size_limit,
-                     is_temporary_name, products, removing, saved)
+from harness import (END, LIST_MESSAGE, LIST_NAME, NOBODY, READ_FAILED,  # noqa: E402
+                     STOCK_NAME, TEMPORARY_PATTERN, WRITE_FAILED, ToolTestCase, as_user,
+                     file_size_limit, is_temporary_name, products, removing, saved)
 from test_crash import large_stock  # noqa: E402
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
@@ -212,22 +212,31 @@ class HeldByAnotherProgram(WindowsTestCase):
                     self.assertUnchanged(result, stock)
 
     def test_reads_wait_for_a_program_that_shares_with_no_one(self):
-        # A program that holds the stock file without sharing it as the run starts
-        # keeps both reads from opening it; they wait as the rename does.
+        # A program that holds the stock file or the list without sharing it as the
+        # run starts keeps the reads from opening it; they wait as the rename does.
         stock = products(b"A1", b"B2")
-        # name: (milliseconds the file stays held, the run reads it)
-        cases = {"ReleasedSoon": (300, True), "HeldOn": (5000, False)}
-        for name, (hold, read) in cases.items():
+        stock_unread = ([READ_FAILED, removing(0), READ_FAILED, END], b"")
+        list_unread = ([removing(0), END], LIST_MESSAGE)
+        # name: (file held, milliseconds it stays held, the run's output when it is not
+        # read, None when it is)
+        cases = {
+            "StockReleasedSoon": (STOCK_NAME, 300, None),
+            "StockHeldOn": (STOCK_NAME, 5000, stock_unread),
+            "ListReleasedSoon": (LIST_NAME, 300, None),
+            # A list held on is not read, and the run removes nothing.
+            "ListHeldOn": (LIST_NAME, 5000, list_unread),
+        }
+        for name, (held, hold, unread) in cases.items():
             with self.subTest(name):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
-                result, _ = self.run_while_held("-exclusive", windows_path(STOCK_NAME), str(hold))
-                if read:
+                result, _ = self.run_while_held("-exclusive", windows_path(held), str(hold))
+                if unread is None:
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
                     self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
                 else:
-                    self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
+                    self.assertRun(result, unread[0], stderr=unread[1])
                     self.assertUnchanged(result, stock)
 
 

@@ -18,8 +18,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, TEMPORARY_PREFIX,  # noqa: E402
-                     WRITE_FAILED, ToolTestCase, products, removing, saved)
+from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
+                     TEMPORARY_PREFIX, WRITE_FAILED, ToolTestCase, products, removing, saved)
 from test_windows import run_windows, windows_path  # noqa: E402
 
 STOCK = products(b"A1", b"B2")
@@ -37,10 +37,12 @@ ANY = ""  # every call counts, those on no file too
 # that the user may write it. A failure is STEP[:ERROR[:SKIP[:TIMES]]], several joined
 # by commas (see tests/win32Faults.cpp).
 # name: (failure, the files it applies to, the stock file is hidden, outcome):
-# "replaced", "kept" ("Cannot write xml file") or "unread" ("Cannot read xml file",
-# for the second read, the one before the rewrite)
+# "replaced", "kept" ("Cannot write xml file"), "unread" ("Cannot read xml file",
+# for the second read, the one before the rewrite) or "unlisted" (the list's message)
 CASES = {
     "SecondRead": ("CreateFileW:%d:1" % ACCESS_DENIED, STOCK_NAME, False, "unread"),
+    # A list that cannot be opened removes nothing.
+    "List": ("CreateFileW:%d" % ACCESS_DENIED, LIST_NAME, False, "unlisted"),
     "SecondReadDescriptor": ("_open_osfhandle:29:1", STOCK_NAME, False, "unread"),
     "SecondReadStream": ("_fdopen:29:1", STOCK_NAME, False, "unread"),
     "FinalPathOfTheStockFile": ("CreateFileW:%d:3" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
@@ -134,6 +136,9 @@ class FailingWindowsSteps(ToolTestCase):
                 if outcome == "replaced":
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
+                elif outcome == "unlisted":
+                    self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+                    self.assertEqual(result.stock, STOCK)
                 else:
                     message = READ_FAILED if outcome == "unread" else WRITE_FAILED
                     self.assertRun(result, [removing(1), message, END])
