@@ -15,6 +15,7 @@
 #include "atomicFile.h"
 #include "atomicFilePlatform.h"
 #include "finalPath.h"
+#include "fixedNames.h"
 #include "heldFile.h"
 #include "win32Calls.h"
 
@@ -205,6 +206,58 @@ void discard(TemporaryFile& temporary) {
     }
 }
 
+// Whether `name` has the shape of the temporary files that a replace of the file
+// named `stockName` makes beside it: that name, the marker and the random digits.
+bool isTemporaryNameOf(const std::wstring& name, const std::wstring& stockName) {
+    const std::wstring prefix = stockName + L"" STOCK_TRIM_TEMPORARY_MARKER;
+    const auto isDigit = [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+    };
+    return name.size() == prefix.size() + STOCK_TRIM_TEMPORARY_DIGITS &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       isDigit);
+}
+
+// Deletes the file `name` unless another program holds it open. Every run holds its
+// temporary file open without sharing from its creation to its rename or deletion,
+// so a file that can be opened without sharing is no running replace's. A link is
+// never followed: the name itself is opened, and a file reached through a link all
+// the same (a Unix one, which Wine follows and does not show as a link) has another
+// final path, and stays.
+void deleteUnlessHeld(const fs::path& name) {
+    const HANDLE file = WIN32_CALL(CreateFileW)(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (isFinalPathOf(file, name)) {
+        setDeleteOnClose(file, true);
+    }
+    CloseHandle(file);
+}
+
+// Deletes the temporary files that earlier runs left beside `target` (a power cut
+// during the write, a run killed before it marked its file) and no run holds. Any
+// other file stays, a link or a folder of that name too: a replace makes neither.
+void deleteLeftovers(const fs::path& target) {
+    fs::path pattern = target;
+    pattern += L"" STOCK_TRIM_TEMPORARY_MARKER "*";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = WIN32_CALL(FindFirstFileW)(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const DWORD notTemporary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & notTemporary) == 0 &&
+            isTemporaryNameOf(found.cFileName, target.filename().native())) {
+            deleteUnlessHeld(target.parent_path() / found.cFileName);
+        }
+    } while (WIN32_CALL(FindNextFileW)(search, &found));
+    FindClose(search);
+}
+
 // Enables or disables privilege `name` where the process's token holds it; true if
 // its state changed.
 bool adjustPrivilege(const wchar_t* name, bool enable) {
@@ -259,6 +312,7 @@ bool replaceFileAtomically(const std::string& path,
     if (!resolveFinalPath(path, nameBeside, target) || !userMayWrite(target)) {
         return false;
     }
+    deleteLeftovers(target);
     TemporaryFile temporary;
     if (!createTemporary(target, temporary)) {
         return false;

@@ -27,6 +27,16 @@ std::wstring finalPathOf(HANDLE file, DWORD flags) {
     }
 }
 
+// `path` without the `\\?\` of the long form: `C:\...`, `\\server\share\...`.
+std::wstring withoutLongPrefix(const std::wstring& path) {
+    const std::wstring prefix = L"\\\\?\\";
+    const std::wstring network = prefix + L"UNC\\";
+    if (path.compare(0, network.size(), network) == 0) {
+        return L"\\\\" + path.substr(network.size());
+    }
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
 }  // namespace
 
 // libstdc++'s fs::canonical does not follow links on Windows; the file system itself
@@ -61,4 +71,13 @@ bool resolveFinalPath(const std::string& path,
     // and fs::path handle it best.
     target = win32PathForm(name, nameBeside);
     return true;
+}
+
+bool isFinalPathOf(HANDLE file, const std::filesystem::path& path) {
+    const std::wstring final =
+        withoutLongPrefix(finalPathOf(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
+    const std::wstring given = withoutLongPrefix(path.native());
+    return !final.empty() &&
+           CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), given.c_str(),
+                                static_cast<int>(given.size()), TRUE) == CSTR_EQUAL;
 }

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,3 +14,7 @@
 bool resolveFinalPath(const std::string& path,
                       const std::function<std::wstring(const std::wstring&)>& nameBeside,
                       std::filesystem::path& target);
+
+// Whether the open `file` is the file that `path` names, and not one that a link
+// there points to: its final path is `path`, in either form, letter case ignored.
+bool isFinalPathOf(HANDLE file, const std::filesystem::path& path);

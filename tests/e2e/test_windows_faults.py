@@ -19,7 +19,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
-                     TEMPORARY_PREFIX, WRITE_FAILED, ToolTestCase, products, removing, saved)
+                     TEMPORARY_PREFIX, WRITE_FAILED, ToolTestCase, is_temporary_name, products,
+                     removing, saved)
 from test_windows import run_windows, windows_path  # noqa: E402
 
 STOCK = products(b"A1", b"B2")
@@ -56,6 +57,7 @@ CASES = {
     "MayTheUserWrite": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
     # The attributes to copy unread would show a hidden file.
     "AttributesToCopy": ("GetFileAttributesW:29:1", STOCK_NAME, True, "kept"),
+    "LeftoverSearch": ("FindFirstFileW", TEMPORARY, False, "replaced"),
     "CreateTemporary": ("CreateFileW", TEMPORARY, False, "kept"),
     "Attributes": ("SetFileAttributesW", TEMPORARY, True, "kept"),
     # Without the restore privilege the rules are set as the user may.
@@ -150,12 +152,12 @@ class FailingWindowsSteps(ToolTestCase):
         result = self.run_failing("", TEMPORARY)
         self.assertRun(result, [removing(1), END])
         self.assertEqual(result.stock, saved(b"A1"))
-        # Created, given the old attributes
+        # Files left by earlier runs looked for; created, given the old attributes
         # (Hidden, and Archive: the content changed, so a backup takes the new file)
         # and rules, marked for deletion, given a stream over a duplicate handle,
         # written, flushed to the disk, closed, unmarked only for the rename.
         self.assertEqual(self.traced(), [
-            "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK,
+            "FindFirstFileW", "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK,
             "DuplicateHandle", "_open_osfhandle", "_fdopen", "write", "fflush", "_commit",
             "fclose", MARK, RENAME])
 
@@ -171,6 +173,21 @@ class FailingWindowsSteps(ToolTestCase):
         # Marked, then for every attempt unmarked, refused and marked again; the
         # discard marks it once more.
         self.assertEqual(steps, [MARK] + [MARK, RENAME, MARK] * renames + [MARK])
+
+    def test_file_a_failed_run_could_not_delete_goes_with_the_next_run(self):
+        # Neither marked for deletion nor deleted by its name, the temporary file
+        # stays; the next run, which nothing stops, deletes it.
+        self.prepare(False)
+        result = self.run_failing(MARK + ",write,DeleteFileW", TEMPORARY)
+        self.assertRun(result, [removing(1), WRITE_FAILED, END])
+        self.assertEqual(result.stock, STOCK)
+        self.assertEqual(len([name for name in result.entries if is_temporary_name(name)]), 1)
+        result = self.run_failing("", TEMPORARY)
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+        self.assertEqual(self.steps()[:4],
+                         ["FindFirstFileW", "CreateFileW", "GetFinalPathNameByHandleW", MARK])
 
     def test_no_temporary_file_when_the_new_file_cannot_fit(self):
         # The room check asks about the volume of the file that the replace writes
