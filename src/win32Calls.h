@@ -6,12 +6,13 @@
 // and the list are opened, the room for the new file is asked and the stock file is
 // replaced, named where they are made as WIN32_CALL(name): every such call whose
 // result the tool looks at. Those whose result it does not look at (CloseHandle,
-// FindClose, _close) and those that cannot fail (GetLastError, GetCurrentProcess,
-// Sleep) are called directly; so are the reads' fread and fclose, in code that Linux
-// shares, where the fault tests make them fail. The release build calls each of them
-// directly. A build for the fault tests (STOCK_TRIM_WIN32_FAULTS) calls them through a
-// table that the tests' fault library defines and may fill with stand-ins that fail,
-// so that every step can be made to fail in turn.
+// FindClose, _close) and those that cannot fail here (GetLastError, SetLastError,
+// GetCurrentProcess, Sleep, CompareStringOrdinal) are called directly; so are the
+// reads' fread and fclose, in code that Linux shares, where the fault tests make them
+// fail. The release build calls each of them directly. A build for the fault tests
+// (STOCK_TRIM_WIN32_FAULTS) calls them through a table that the tests' fault library
+// defines and may fill with stand-ins that fail, so that every step can be made to
+// fail in turn.
 #include <io.h>
 #include <windows.h>
 
