@@ -14,8 +14,10 @@
 
 #include "atomicFile.h"
 #include "atomicFilePlatform.h"
+#include "finalPath.h"
+#include "fixedNames.h"
+#include "heldFile.h"
 #include "win32Calls.h"
-#include "win32File.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +26,15 @@ namespace {
 // Hidden, System and Not-content-indexed are the user's choices and stay. Archive is
 // set, as on any file whose content changed, so that a backup takes the new content.
 // A read-only file never gets this far: it is not replaced. False when they could
-// not be set.
+// not be read or set: a hidden file would otherwise be shown.
 bool copyFileAttributes(const fs::path& target, const fs::path& temporary) {
     const DWORD kept =
         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD old = GetFileAttributesW(target.c_str());
-    return old == INVALID_FILE_ATTRIBUTES || (old & kept) == 0 ||
-           WIN32_CALL(SetFileAttributesW)(temporary.c_str(),
-                                          (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0;
+    const DWORD old = WIN32_CALL(GetFileAttributesW)(target.c_str());
+    return old != INVALID_FILE_ATTRIBUTES &&
+           ((old & kept) == 0 ||
+            WIN32_CALL(SetFileAttributesW)(temporary.c_str(),
+                                           (old & kept) | FILE_ATTRIBUTE_ARCHIVE) != 0);
 }
 
 // Whether a failed call to read or set access rules says only that the file system
@@ -83,7 +86,7 @@ bool copySecurity(const fs::path& target, const fs::path& temporary) {
 // file without sharing it is no refusal: the check waits for it as the rename does,
 // and a file still held after that is left to the rename to decide.
 bool userMayWrite(const fs::path& target) {
-    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const DWORD attributes = WIN32_CALL(GetFileAttributesW)(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return false;
     }
@@ -139,11 +142,12 @@ bool setDeleteOnClose(HANDLE file, bool remove) {
 // stream closes; `file` itself stays open.
 bool writeThroughDuplicate(HANDLE file, const std::function<void(std::FILE*)>& writeContent) {
     HANDLE duplicate = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+    if (!WIN32_CALL(DuplicateHandle)(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0,
+                                     FALSE, DUPLICATE_SAME_ACCESS)) {
         return false;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_BINARY);
+    const int fd =
+        WIN32_CALL(_open_osfhandle)(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(duplicate);
         return false;
@@ -190,7 +194,7 @@ bool renameThrough(HANDLE file, const fs::path& target, bool marked) {
 }
 
 void removeFile(const fs::path& name) {
-    retryWhileHeld([&] { return DeleteFileW(name.c_str()) != 0; });
+    retryWhileHeld([&] { return WIN32_CALL(DeleteFileW)(name.c_str()) != 0; });
 }
 
 // Deletes the temporary file and closes it.
@@ -202,11 +206,64 @@ void discard(TemporaryFile& temporary) {
     }
 }
 
+// Whether `name` has the shape of the temporary files that a replace of the file
+// named `stockName` makes beside it: that name, the marker and the random digits.
+bool isTemporaryNameOf(const std::wstring& name, const std::wstring& stockName) {
+    const std::wstring prefix = stockName + L"" STOCK_TRIM_TEMPORARY_MARKER;
+    const auto isDigit = [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+    };
+    return name.size() == prefix.size() + STOCK_TRIM_TEMPORARY_DIGITS &&
+           name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       isDigit);
+}
+
+// Deletes the file `name` unless another program holds it open. Every run holds its
+// temporary file open without sharing from its creation to its rename or deletion,
+// so a file that can be opened without sharing is no running replace's. A link is
+// never followed: the name itself is opened, and a file reached through a link all
+// the same (a Unix one, which Wine follows and does not show as a link) has another
+// final path, and stays.
+void deleteUnlessHeld(const fs::path& name) {
+    const HANDLE file = WIN32_CALL(CreateFileW)(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (isFinalPathOf(file, name)) {
+        setDeleteOnClose(file, true);
+    }
+    CloseHandle(file);
+}
+
+// Deletes the temporary files that earlier runs left beside `target` (a power cut
+// during the write, a run killed before it marked its file) and no run holds. Any
+// other file stays, a link or a folder of that name too: a replace makes neither.
+void deleteLeftovers(const fs::path& target) {
+    fs::path pattern = target;
+    pattern += L"" STOCK_TRIM_TEMPORARY_MARKER "*";
+    WIN32_FIND_DATAW found;
+    const HANDLE search = WIN32_CALL(FindFirstFileW)(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const DWORD notTemporary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((found.dwFileAttributes & notTemporary) == 0 &&
+            isTemporaryNameOf(found.cFileName, target.filename().native())) {
+            deleteUnlessHeld(target.parent_path() / found.cFileName);
+        }
+    } while (WIN32_CALL(FindNextFileW)(search, &found));
+    FindClose(search);
+}
+
 // Enables or disables privilege `name` where the process's token holds it; true if
 // its state changed.
 bool adjustPrivilege(const wchar_t* name, bool enable) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    if (!WIN32_CALL(OpenProcessToken)(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                                      &token)) {
         return false;
     }
     TOKEN_PRIVILEGES wanted = {};
@@ -219,8 +276,9 @@ bool adjustPrivilege(const wchar_t* name, bool enable) {
     // (Wine lists the privilege even when it did not change).
     const DWORD wantedState = wanted.Privileges[0].Attributes;
     const bool changed =
-        LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[0].Luid) &&
-        AdjustTokenPrivileges(token, FALSE, &wanted, sizeof previous, &previous, &previousSize) &&
+        WIN32_CALL(LookupPrivilegeValueW)(nullptr, name, &wanted.Privileges[0].Luid) &&
+        WIN32_CALL(AdjustTokenPrivileges)(token, FALSE, &wanted, sizeof previous, &previous,
+                                          &previousSize) &&
         GetLastError() == ERROR_SUCCESS && previous.PrivilegeCount == 1 &&
         (previous.Privileges[0].Attributes & SE_PRIVILEGE_ENABLED) != wantedState;
     CloseHandle(token);
@@ -242,7 +300,7 @@ bool copySecurityAsRestorer(const fs::path& target, const fs::path& temporary) {
 }  // namespace
 
 bool flushToDisk(std::FILE* stream) {
-    return std::fflush(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
+    return WIN32_CALL(fflush)(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
 }
 
 bool replaceFileAtomically(const std::string& path,
@@ -254,6 +312,7 @@ bool replaceFileAtomically(const std::string& path,
     if (!resolveFinalPath(path, nameBeside, target) || !userMayWrite(target)) {
         return false;
     }
+    deleteLeftovers(target);
     TemporaryFile temporary;
     if (!createTemporary(target, temporary)) {
         return false;

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "fileRead.h"
+#include "heldFile.h"
 #include "win32Calls.h"
-#include "win32File.h"
 
 std::FILE* openForReading(const char* path) {
     const std::filesystem::path name = std::filesystem::u8path(path);
@@ -23,12 +23,13 @@ std::FILE* openForReading(const char* path) {
     if (!opened) {
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    const int fd =
+        WIN32_CALL(_open_osfhandle)(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(file);
         return nullptr;
     }
-    std::FILE* stream = _fdopen(fd, "rb");
+    std::FILE* stream = WIN32_CALL(_fdopen)(fd, "rb");
     if (stream == nullptr) {
         _close(fd);
     }

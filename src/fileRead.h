@@ -1,4 +1,4 @@
-// Opening the stock file to read it.
+// Opening a file to read it: the stock file and the list.
 
 #pragma once
 
@@ -6,5 +6,6 @@
 
 // Opens the file at `path` to read it in binary mode; nullptr on failure. On Windows
 // a file that another program holds without sharing (a scanner just after the last
-// run) is waited for, about a second, as the replace waits for it.
+// run, an editor saving the list) is waited for, about a second, as the replace
+// waits for it.
 std::FILE* openForReading(const char* path);

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "fileRoom.h"
-#include "win32File.h"
+#include "finalPath.h"
+#include "win32Calls.h"
 
 std::uintmax_t roomForFile(const char* path) {
     // The volume of the file that the replace writes beside: a link's target may be
@@ -23,7 +24,7 @@ std::uintmax_t roomForFile(const char* path) {
         folder += L'\\';
     }
     ULARGE_INTEGER available = {};
-    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) {
+    if (!WIN32_CALL(GetDiskFreeSpaceExW)(folder.c_str(), &available, nullptr, nullptr)) {
         return UINTMAX_MAX;
     }
     return available.QuadPart;

@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "fileRead.h"
 #include "messages.h"
 #include "utf8.h"
 
@@ -136,7 +137,7 @@ bool readWholeFile(const std::string& fileName, GrowingArray<char>& contents) {
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(fileName.c_str(), "rb"),
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openForReading(fileName.c_str()),
                                                              std::fclose);
     if (in == nullptr) {
         return false;

@@ -1,12 +1,18 @@
-// The Win32 and C runtime calls of the read and the replace, direct or through a table.
+// The Win32 and C runtime calls of the reads and the replace, direct or through a table.
 
 #pragma once
 
-// The Win32 and C runtime calls through which the stock file is read and replaced on
-// Windows, named where they are made as WIN32_CALL(name). The release build calls
-// each of them directly. A build for the fault tests (STOCK_TRIM_WIN32_FAULTS) calls
-// them through a table that the tests' fault library defines and may fill with
-// stand-ins that fail, so that every step can be made to fail in turn.
+// The Win32 and C runtime calls of the Windows files through which the stock file
+// and the list are opened, the room for the new file is asked and the stock file is
+// replaced, named where they are made as WIN32_CALL(name): every such call whose
+// result the tool looks at. Those whose result it does not look at (CloseHandle,
+// FindClose, _close) and those that cannot fail here (GetLastError, SetLastError,
+// GetCurrentProcess, Sleep, CompareStringOrdinal) are called directly; so are the
+// reads' fread and fclose, in code that Linux shares, where the fault tests make them
+// fail. The release build calls each of them directly. A build for the fault tests
+// (STOCK_TRIM_WIN32_FAULTS) calls them through a table that the tests' fault library
+// defines and may fill with stand-ins that fail, so that every step can be made to
+// fail in turn.
 #include <io.h>
 #include <windows.h>
 
@@ -16,11 +22,23 @@
 
 struct Win32Calls {
     decltype(&::CreateFileW) CreateFileW;
-    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::GetFileAttributesW) GetFileAttributesW;
+    decltype(&::SetFileAttributesW) SetFileAttributesW;
+    decltype(&::GetFinalPathNameByHandleW) GetFinalPathNameByHandleW;
+    decltype(&::GetDiskFreeSpaceExW) GetDiskFreeSpaceExW;
     decltype(&::GetFileSecurityW) GetFileSecurityW;
     decltype(&::SetFileSecurityW) SetFileSecurityW;
-    decltype(&::SetFileAttributesW) SetFileAttributesW;
+    decltype(&::OpenProcessToken) OpenProcessToken;
+    decltype(&::LookupPrivilegeValueW) LookupPrivilegeValueW;
+    decltype(&::AdjustTokenPrivileges) AdjustTokenPrivileges;
+    decltype(&::FindFirstFileW) FindFirstFileW;
+    decltype(&::FindNextFileW) FindNextFileW;
+    decltype(&::DeleteFileW) DeleteFileW;
+    decltype(&::DuplicateHandle) DuplicateHandle;
+    decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::_open_osfhandle) _open_osfhandle;
     decltype(&::_fdopen) _fdopen;
+    decltype(&::fflush) fflush;
     decltype(&::_commit) _commit;
     decltype(&::fclose) fclose;
 };

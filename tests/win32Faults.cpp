@@ -4,27 +4,35 @@
 // STOCK_TRIM_WIN32_FAULTS, and only that build links it; the release build calls the
 // system directly. The environment of the process says what fails:
 //
-//   STOCK_TRIM_FAIL        entries STEP[:ERROR[:SKIP]] separated by commas: the
-//                          calls of STEP fail with ERROR (a Win32 error code, by
-//                          default ERROR_WRITE_FAULT, 29) once SKIP of them (default
-//                          0) went through
-//   STOCK_TRIM_FAIL_PATH   only calls on a file whose path holds this text count
+//   STOCK_TRIM_FAIL        entries STEP[:ERROR[:SKIP[:TIMES]]] separated by commas:
+//                          once SKIP calls of STEP (default 0) went through, the next
+//                          TIMES of them (default: every later one) fail with ERROR
+//                          (a Win32 error code, by default ERROR_WRITE_FAULT, 29).
+//                          STEP:ERROR:N-1:1 fails the N-th call alone.
+//   STOCK_TRIM_FAIL_PATH   only calls on a file whose path holds this text count; calls
+//                          on no file (the privilege calls, FindNextFileW) count only
+//                          when it is unset or empty
 //   STOCK_TRIM_TRACE       a file to which the steps seen are appended, one a line
 //
-// The steps are the calls' names: CreateFileW, GetFileSecurityW, SetFileSecurityW,
-// SetFileAttributesW, _fdopen, _commit and fclose; SetFileInformationByHandle/FileDispositionInfo
-// (the delete mark, set or cleared) and SetFileInformationByHandle/FileRenameInfo (the rename); and
-// write, a stream from _fdopen on which every write fails, as a write to a full disk does. The
-// trace gives SetFileAttributesW with the attributes set.
+// The steps are the calls' names (every call of win32Calls.h), with two of them
+// told apart: SetFileInformationByHandle/FileDispositionInfo (the delete mark, set or
+// cleared) and SetFileInformationByHandle/FileRenameInfo (the rename); and write, a
+// stream from _fdopen on which every write fails, as a write to a full disk does. The
+// trace gives SetFileAttributesW with the attributes set. The rename is passed on with
+// its name as Windows reads it, FileNameLength bytes long (Wine reads it up to its
+// terminating NUL instead), so a length that is wrong shows under Wine too.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "win32Calls.h"
 
@@ -73,7 +81,7 @@ bool shouldFail(const std::string& step, const std::string& path, DWORD& error,
         return false;
     }
     traceLine(detail.empty() ? step : step + " " + detail);
-    static int seen[64];
+    static long seen[64];
     const char* entries = std::getenv("STOCK_TRIM_FAIL");
     int index = 0;
     for (const char* entry = entries; entry != nullptr && *entry != '\0' && index < 64; ++index) {
@@ -85,14 +93,19 @@ bool shouldFail(const std::string& step, const std::string& path, DWORD& error,
         if (text.substr(0, colon) != step) {
             continue;
         }
-        error = ERROR_WRITE_FAULT;
-        int skip = 0;
-        if (colon != std::string::npos) {
-            const std::size_t second = text.find(':', colon + 1);
-            error = static_cast<DWORD>(std::atoi(text.substr(colon + 1, second).c_str()));
-            skip = second != std::string::npos ? std::atoi(text.c_str() + second + 1) : 0;
+        // The fields after the step: error, skip, times.
+        long fields[3] = {ERROR_WRITE_FAULT, 0, -1};
+        std::size_t at = colon;
+        for (long& field : fields) {
+            if (at == std::string::npos) {
+                break;
+            }
+            field = std::atol(text.c_str() + at + 1);
+            at = text.find(':', at + 1);
         }
-        if (seen[index]++ >= skip) {
+        error = static_cast<DWORD>(fields[0]);
+        const long call = seen[index]++;
+        if (call >= fields[1] && (fields[2] < 0 || call < fields[1] + fields[2])) {
             return true;
         }
     }
@@ -126,6 +139,23 @@ HANDLE WINAPI createFile(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATT
     return CreateFileW(name, access, share, security, disposition, flags, model);
 }
 
+// Windows takes FileNameLength bytes of the new name; Wine reads the name up to its
+// NUL. The rename goes on with the name cut as Windows would cut it.
+BOOL renameAsWindowsReads(HANDLE file, const FILE_RENAME_INFO* given, DWORD size) {
+    const std::size_t nameOffset = offsetof(FILE_RENAME_INFO, FileName);
+    if (size < nameOffset || given->FileNameLength > size - nameOffset ||
+        given->FileNameLength % sizeof(wchar_t) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<char> copy(
+        std::max(sizeof(FILE_RENAME_INFO), nameOffset + given->FileNameLength + sizeof(wchar_t)));
+    std::memcpy(copy.data(), given, nameOffset + given->FileNameLength);
+    std::memset(copy.data() + nameOffset + given->FileNameLength, 0, sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, copy.data(),
+                                      static_cast<DWORD>(copy.size()));
+}
+
 BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
                                DWORD size) {
     const char* what = kind == FileDispositionInfo ? "/FileDispositionInfo"
@@ -133,6 +163,9 @@ BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
                                                    : "/other";
     if (failsWin32(std::string("SetFileInformationByHandle") + what, pathOfHandle(file))) {
         return FALSE;
+    }
+    if (kind == FileRenameInfo) {
+        return renameAsWindowsReads(file, static_cast<const FILE_RENAME_INFO*>(information), size);
     }
     return SetFileInformationByHandle(file, kind, information, size);
 }
@@ -153,6 +186,13 @@ BOOL WINAPI setFileSecurity(LPCWSTR name, SECURITY_INFORMATION parts,
     return SetFileSecurityW(name, parts, descriptor);
 }
 
+DWORD WINAPI getFileAttributes(LPCWSTR name) {
+    if (failsWin32("GetFileAttributesW", narrow(name))) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesW(name);
+}
+
 BOOL WINAPI setFileAttributes(LPCWSTR name, DWORD attributes) {
     char given[16];
     std::snprintf(given, sizeof given, "0x%lx", attributes);
@@ -160,6 +200,79 @@ BOOL WINAPI setFileAttributes(LPCWSTR name, DWORD attributes) {
         return FALSE;
     }
     return SetFileAttributesW(name, attributes);
+}
+
+DWORD WINAPI getFinalPathName(HANDLE file, LPWSTR name, DWORD size, DWORD flags) {
+    if (failsWin32("GetFinalPathNameByHandleW", pathOfHandle(file))) {
+        return 0;
+    }
+    return GetFinalPathNameByHandleW(file, name, size, flags);
+}
+
+BOOL WINAPI getDiskFreeSpace(LPCWSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                             PULARGE_INTEGER free) {
+    if (failsWin32("GetDiskFreeSpaceExW", narrow(folder))) {
+        return FALSE;
+    }
+    return GetDiskFreeSpaceExW(folder, available, total, free);
+}
+
+BOOL WINAPI openProcessToken(HANDLE process, DWORD access, PHANDLE token) {
+    if (failsWin32("OpenProcessToken", std::string())) {
+        return FALSE;
+    }
+    return OpenProcessToken(process, access, token);
+}
+
+BOOL WINAPI lookupPrivilegeValue(LPCWSTR system, LPCWSTR name, PLUID value) {
+    if (failsWin32("LookupPrivilegeValueW", std::string())) {
+        return FALSE;
+    }
+    return LookupPrivilegeValueW(system, name, value);
+}
+
+BOOL WINAPI adjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state,
+                                  DWORD size, PTOKEN_PRIVILEGES previous, PDWORD previousSize) {
+    if (failsWin32("AdjustTokenPrivileges", std::string())) {
+        return FALSE;
+    }
+    return AdjustTokenPrivileges(token, disableAll, state, size, previous, previousSize);
+}
+
+HANDLE WINAPI findFirstFile(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+    if (failsWin32("FindFirstFileW", narrow(pattern))) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return FindFirstFileW(pattern, found);
+}
+
+BOOL WINAPI findNextFile(HANDLE search, LPWIN32_FIND_DATAW found) {
+    if (failsWin32("FindNextFileW", std::string())) {
+        return FALSE;
+    }
+    return FindNextFileW(search, found);
+}
+
+BOOL WINAPI deleteFile(LPCWSTR name) {
+    if (failsWin32("DeleteFileW", narrow(name))) {
+        return FALSE;
+    }
+    return DeleteFileW(name);
+}
+
+BOOL WINAPI duplicateHandle(HANDLE fromProcess, HANDLE from, HANDLE toProcess, LPHANDLE to,
+                            DWORD access, BOOL inherit, DWORD options) {
+    if (failsWin32("DuplicateHandle", pathOfHandle(from))) {
+        return FALSE;
+    }
+    return DuplicateHandle(fromProcess, from, toProcess, to, access, inherit, options);
+}
+
+int openDescriptor(intptr_t handle, int flags) {
+    if (failsRuntime("_open_osfhandle", pathOfHandle(reinterpret_cast<HANDLE>(handle)))) {
+        return -1;
+    }
+    return _open_osfhandle(handle, flags);
 }
 
 std::FILE* fdopenStream(int fd, const char* mode) {
@@ -173,6 +286,14 @@ std::FILE* fdopenStream(int fd, const char* mode) {
         return _fdopen(fd, "rb");
     }
     return _fdopen(fd, mode);
+}
+
+int flushStream(std::FILE* stream) {
+    if (failsRuntime("fflush", pathOfDescriptor(_fileno(stream)))) {
+        errno = EIO;
+        return EOF;
+    }
+    return std::fflush(stream);
 }
 
 int commit(int fd) {
@@ -194,8 +315,25 @@ int closeStream(std::FILE* stream) {
 }  // namespace
 
 Win32Calls& win32Calls() {
-    static Win32Calls calls = {createFile,      setFileInformation, getFileSecurity,
-                               setFileSecurity, setFileAttributes,  fdopenStream,
-                               commit,          closeStream};
+    static Win32Calls calls = {createFile,
+                               getFileAttributes,
+                               setFileAttributes,
+                               getFinalPathName,
+                               getDiskFreeSpace,
+                               getFileSecurity,
+                               setFileSecurity,
+                               openProcessToken,
+                               lookupPrivilegeValue,
+                               adjustTokenPrivileges,
+                               findFirstFile,
+                               findNextFile,
+                               deleteFile,
+                               duplicateHandle,
+                               setFileInformation,
+                               openDescriptor,
+                               fdopenStream,
+                               flushStream,
+                               commit,
+                               closeStream};
     return calls;
 }

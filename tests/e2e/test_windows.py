@@ -22,9 +22,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_NAME, NOBODY, READ_FAILED, STOCK_NAME,  # noqa: E402
-                     TEMPORARY_PATTERN, WRITE_FAILED, ToolTestCase, as_user, file_size_limit,
-                     is_temporary_name, products, removing, saved)
+from harness import (END, LIST_MESSAGE, LIST_NAME, NOBODY, READ_FAILED,  # noqa: E402
+                     STOCK_NAME, TEMPORARY_PATTERN, TEMPORARY_PREFIX, WRITE_FAILED,
+                     ToolTestCase, as_user, file_size_limit, is_temporary_name, products,
+                     removing, saved)
 from test_crash import large_stock  # noqa: E402
 
 HELPER_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows")
@@ -64,6 +65,27 @@ class WindowsTestCase(ToolTestCase):
         super().setUp()
         if harness.HOST.posix:
             self.skipTest("for the Windows executable")
+
+    def run_while_held(self, *arguments, until_released=False):
+        """Runs the tool while holdOpen, given `arguments`, holds a file; with
+        `until_released`, then waits for holdOpen to let go of it. Returns the run's
+        result and whether the file was still held once the run was over (the tool
+        did not wait for it)."""
+        holder = subprocess.Popen([harness.HOST.wine, helper("holdOpen"), *arguments],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline(), b"held\r\n")
+            result = self.run_tool()
+            still_held = holder.poll() is None
+            if until_released:
+                holder.wait(timeout=30)
+                self.assertEqual(holder.stdout.read(), b"released\r\n")
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+            holder.stdout.close()
+        return result, still_held
 
 
 class Pause(WindowsTestCase):
@@ -169,27 +191,6 @@ class HeldByAnotherProgram(WindowsTestCase):
     sync client does, delays the replace; one that holds it on makes the run give up
     with the old file kept."""
 
-    def run_while_held(self, *arguments, until_released=False):
-        """Runs the tool while holdOpen, given `arguments`, holds the stock file; with
-        `until_released`, then waits for holdOpen to let go of it. Returns the run's
-        result and whether the file was still held once the run was over (the tool
-        did not wait for it)."""
-        holder = subprocess.Popen([harness.HOST.wine, helper("holdOpen"), *arguments],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        try:
-            self.assertEqual(holder.stdout.readline(), b"held\r\n")
-            result = self.run_tool()
-            still_held = holder.poll() is None
-            if until_released:
-                holder.wait(timeout=30)
-                self.assertEqual(holder.stdout.read(), b"released\r\n")
-        finally:
-            if holder.poll() is None:
-                holder.kill()
-                holder.wait()
-            holder.stdout.close()
-        return result, still_held
-
     def test_waits_for_a_moment_then_gives_up(self):
         stock = products(b"A1", b"B2")
         # name: (milliseconds the file stays held, counted from the moment the tool's
@@ -212,22 +213,31 @@ class HeldByAnotherProgram(WindowsTestCase):
                     self.assertUnchanged(result, stock)
 
     def test_reads_wait_for_a_program_that_shares_with_no_one(self):
-        # A program that holds the stock file without sharing it as the run starts
-        # keeps both reads from opening it; they wait as the rename does.
+        # A program that holds the stock file or the list without sharing it as the
+        # run starts keeps the reads from opening it; they wait as the rename does.
         stock = products(b"A1", b"B2")
-        # name: (milliseconds the file stays held, the run reads it)
-        cases = {"ReleasedSoon": (300, True), "HeldOn": (5000, False)}
-        for name, (hold, read) in cases.items():
+        stock_unread = ([READ_FAILED, removing(0), READ_FAILED, END], b"")
+        list_unread = ([removing(0), END], LIST_MESSAGE)
+        # name: (file held, milliseconds it stays held, the run's output when it is not
+        # read, None when it is)
+        cases = {
+            "StockReleasedSoon": (STOCK_NAME, 300, None),
+            "StockHeldOn": (STOCK_NAME, 5000, stock_unread),
+            "ListReleasedSoon": (LIST_NAME, 300, None),
+            # A list held on is not read, and the run removes nothing.
+            "ListHeldOn": (LIST_NAME, 5000, list_unread),
+        }
+        for name, (held, hold, unread) in cases.items():
             with self.subTest(name):
                 self.put(STOCK_NAME, stock)
                 self.put(LIST_NAME, b"A1\r\n")
-                result, _ = self.run_while_held("-exclusive", windows_path(STOCK_NAME), str(hold))
-                if read:
+                result, _ = self.run_while_held("-exclusive", windows_path(held), str(hold))
+                if unread is None:
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
                     self.assertEqual(result.entries, [STOCK_NAME, LIST_NAME])
                 else:
-                    self.assertRun(result, [READ_FAILED, removing(0), READ_FAILED, END])
+                    self.assertRun(result, unread[0], stderr=unread[1])
                     self.assertUnchanged(result, stock)
 
 
@@ -272,6 +282,59 @@ class TemporaryFileHeldUntilRenamed(WindowsTestCase):
                     self.assertEqual(result.stock, stock)
                 # The scanner never got it: the tool's own open refused it sharing.
                 self.assertRegex(seen, rb"^gone, refused [0-9]+ times, first error 32\r\n$")
+
+class LeftoversOfEarlierRuns(WindowsTestCase):
+    """A temporary file that an earlier run left beside the stock file (a power cut
+    during the write, a run killed before it marked its file) is deleted by the next
+    replace, unless a program holds it: every run holds its own without sharing until
+    the rename. Any other file stays."""
+
+    def test_only_files_of_the_temporary_shape_that_no_one_holds_go(self):
+        digits = "0123456789ab"
+        # name: the file is deleted
+        files = {
+            TEMPORARY_PREFIX + digits: True,
+            TEMPORARY_PREFIX + "fedcba987654": True,
+            TEMPORARY_PREFIX + digits[:-1]: False,
+            TEMPORARY_PREFIX + digits + "c": False,
+            TEMPORARY_PREFIX + digits.upper(): False,
+            TEMPORARY_PREFIX + "0123456789ag": False,
+            LIST_NAME + TEMPORARY_PREFIX[len(STOCK_NAME):] + digits: False,
+            STOCK_NAME + ".bak": False,
+        }
+        folder = TEMPORARY_PREFIX + "000000000000"
+        # A file of the shape that another run writes: held as the tool holds it.
+        written = TEMPORARY_PREFIX + "aaaaaaaaaaaa"
+        self.put(STOCK_NAME, products(b"A1", b"B2"))
+        self.put(LIST_NAME, b"A1\r\n")
+        for name in list(files) + [written]:
+            self.put(name, b"partial " + name.encode())
+        os.mkdir(self.path(folder))
+        result, still_held = self.run_while_held("-writer", windows_path(written), "5000")
+        self.assertTrue(still_held, "the file was let go before the run ended")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        kept = [name for name, deleted in files.items() if not deleted]
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME, folder, written] + kept))
+        for name in kept + [written]:
+            with open(self.path(name), "rb") as f:
+                self.assertEqual(f.read(), b"partial " + name.encode())
+
+    def test_what_a_link_points_to_stays(self):
+        # Never what a link of the temporary shape points to. Wine follows a Unix
+        # link even where the link itself is asked for, and shows it as the file it
+        # points to; its final path tells them apart, and the link stays too.
+        elsewhere = os.path.join(os.path.dirname(self.folder), "elsewhere.xml")
+        self.addCleanup(lambda: os.path.exists(elsewhere) and os.remove(elsewhere))
+        with open(elsewhere, "wb") as f:
+            f.write(b"someone else's")
+        os.symlink(elsewhere, self.path(TEMPORARY_PREFIX + "0123456789ab"))
+        result = self.run_tool(stock=products(b"A1", b"B2"), symbols=b"A1\r\n")
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        with open(elsewhere, "rb") as f:
+            self.assertEqual(f.read(), b"someone else's")
+
 
 class KilledDuringTheWrite(WindowsTestCase):
     """A run killed while it writes the new file leaves the old file and nothing

@@ -18,8 +18,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (END, LIST_NAME, READ_FAILED, STOCK_NAME, TEMPORARY_PREFIX,  # noqa: E402
-                     WRITE_FAILED, ToolTestCase, products, removing, saved)
+from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
+                     TEMPORARY_PREFIX, WRITE_FAILED, ToolTestCase, is_temporary_name, products,
+                     removing, saved)
 from test_windows import run_windows, windows_path  # noqa: E402
 
 STOCK = products(b"A1", b"B2")
@@ -29,36 +30,68 @@ RENAME = "SetFileInformationByHandle/FileRenameInfo"
 ACCESS_DENIED = 5
 NOT_SUPPORTED = 50
 
+INVALID_OWNER = 1307
+ANY = ""  # every call counts, those on no file too
+
 # The calls on the stock file's own path, in their order: the two reads, the room
 # check's and the replace's look-up of the file that the path ends at, and the check
-# that the user may write it.
+# that the user may write it. A failure is STEP[:ERROR[:SKIP[:TIMES]]], several joined
+# by commas (see tests/win32Faults.cpp).
 # name: (failure, the files it applies to, the stock file is hidden, outcome):
-# "replaced", "kept" ("Cannot write xml file") or "unread" ("Cannot read xml file",
-# for the second read, the one before the rewrite)
+# "replaced", "kept" ("Cannot write xml file"), "unread" ("Cannot read xml file",
+# for the second read, the one before the rewrite) or "unlisted" (the list's message)
 CASES = {
     "SecondRead": ("CreateFileW:%d:1" % ACCESS_DENIED, STOCK_NAME, False, "unread"),
+    # A list that cannot be opened removes nothing.
+    "List": ("CreateFileW:%d" % ACCESS_DENIED, LIST_NAME, False, "unlisted"),
+    "SecondReadDescriptor": ("_open_osfhandle:29:1", STOCK_NAME, False, "unread"),
+    "SecondReadStream": ("_fdopen:29:1", STOCK_NAME, False, "unread"),
     "FinalPathOfTheStockFile": ("CreateFileW:%d:3" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "FinalPathName": ("GetFinalPathNameByHandleW", STOCK_NAME, False, "kept"),
+    # The name as opened, where Windows cannot give the normalized one.
+    "FinalPathNameNormalized": ("GetFinalPathNameByHandleW:29:1:1", STOCK_NAME, False,
+                                "replaced"),
+    # The room unknown: the write itself finds out.
+    "FreeSpace": ("GetDiskFreeSpaceExW", ANY, False, "replaced"),
+    "AttributesOfTheStockFile": ("GetFileAttributesW", STOCK_NAME, False, "kept"),
     "MayTheUserWrite": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    # The attributes to copy unread would show a hidden file.
+    "AttributesToCopy": ("GetFileAttributesW:29:1", STOCK_NAME, True, "kept"),
+    "LeftoverSearch": ("FindFirstFileW", TEMPORARY, False, "replaced"),
     "CreateTemporary": ("CreateFileW", TEMPORARY, False, "kept"),
     "Attributes": ("SetFileAttributesW", TEMPORARY, True, "kept"),
+    # Without the restore privilege the rules are set as the user may.
+    "ProcessToken": ("OpenProcessToken", ANY, False, "replaced"),
+    "PrivilegeName": ("LookupPrivilegeValueW", ANY, False, "replaced"),
+    "EnablePrivilege": ("AdjustTokenPrivileges", ANY, False, "replaced"),
     # The old file's rules unread would leave the new one with the folder's.
     "ReadingAccessRules": ("GetFileSecurityW:%d" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
     "ReadingAccessRulesNotStored": ("GetFileSecurityW:%d" % NOT_SUPPORTED, STOCK_NAME, False,
                                     "replaced"),
     "AccessRules": ("SetFileSecurityW", TEMPORARY, False, "kept"),
+    # A user who may not give the file away: the rules go without the owner.
+    "AccessRulesWithTheOwnerRefused": ("SetFileSecurityW:%d:0:1" % INVALID_OWNER, TEMPORARY,
+                                       False, "replaced"),
     # A file system that keeps no access rules (FAT) takes the file without them.
     "AccessRulesNotStored": ("SetFileSecurityW:%d" % NOT_SUPPORTED, TEMPORARY, False,
                              "replaced"),
     # Without the delete mark the new file is written all the same.
     "DeleteMark": (MARK, TEMPORARY, False, "replaced"),
+    # A file that cannot be marked is deleted by its name when the replace fails.
+    "DeleteMarkThenWrite": (MARK + ",write", TEMPORARY, False, "kept"),
     "ClearingTheDeleteMark": (MARK + ":29:1", TEMPORARY, False, "kept"),
+    "DuplicateHandle": ("DuplicateHandle", TEMPORARY, False, "kept"),
+    "DescriptorOverTheFile": ("_open_osfhandle", TEMPORARY, False, "kept"),
     "StreamOverTheFile": ("_fdopen", TEMPORARY, False, "kept"),
     "Write": ("write", TEMPORARY, False, "kept"),
+    "Flush": ("fflush", TEMPORARY, False, "kept"),
     "Commit": ("_commit", TEMPORARY, False, "kept"),
     "Close": ("fclose", TEMPORARY, False, "kept"),
     "Rename": (RENAME, TEMPORARY, False, "kept"),
     # Refused as while another program holds the stock file: retried, then given up.
     "RenameHeld": (RENAME + ":%d" % ACCESS_DENIED, TEMPORARY, False, "kept"),
+    # Refused once, as while a scanner holds the stock file for a moment.
+    "RenameHeldOnce": (RENAME + ":%d:0:1" % ACCESS_DENIED, TEMPORARY, False, "replaced"),
 }
 
 
@@ -100,10 +133,14 @@ class FailingWindowsSteps(ToolTestCase):
             with self.subTest(name):
                 self.prepare(hidden)
                 result = self.run_failing(failure, path)
-                self.assertIn(failure.split(":")[0], self.steps())
+                for entry in failure.split(","):
+                    self.assertIn(entry.split(":")[0], self.steps())
                 if outcome == "replaced":
                     self.assertRun(result, [removing(1), END])
                     self.assertEqual(result.stock, saved(b"A1"))
+                elif outcome == "unlisted":
+                    self.assertRun(result, [removing(0), END], stderr=LIST_MESSAGE)
+                    self.assertEqual(result.stock, STOCK)
                 else:
                     message = READ_FAILED if outcome == "unread" else WRITE_FAILED
                     self.assertRun(result, [removing(1), message, END])
@@ -115,13 +152,14 @@ class FailingWindowsSteps(ToolTestCase):
         result = self.run_failing("", TEMPORARY)
         self.assertRun(result, [removing(1), END])
         self.assertEqual(result.stock, saved(b"A1"))
-        # Created, given the old attributes (Hidden, and Archive: the content
-        # changed, so a backup takes the new file) and rules, marked for deletion,
-        # given a stream, written, flushed to the disk, closed, unmarked only for the
-        # rename.
+        # Files left by earlier runs looked for; created, given the old attributes
+        # (Hidden, and Archive: the content changed, so a backup takes the new file)
+        # and rules, marked for deletion, given a stream over a duplicate handle,
+        # written, flushed to the disk, closed, unmarked only for the rename.
         self.assertEqual(self.traced(), [
-            "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK, "_fdopen",
-            "write", "_commit", "fclose", MARK, RENAME])
+            "FindFirstFileW", "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK,
+            "DuplicateHandle", "_open_osfhandle", "_fdopen", "write", "fflush", "_commit",
+            "fclose", MARK, RENAME])
 
     def test_mark_set_again_after_each_refused_rename(self):
         # A run stopped while it waits for the rename then leaves nothing: only the
@@ -135,6 +173,21 @@ class FailingWindowsSteps(ToolTestCase):
         # Marked, then for every attempt unmarked, refused and marked again; the
         # discard marks it once more.
         self.assertEqual(steps, [MARK] + [MARK, RENAME, MARK] * renames + [MARK])
+
+    def test_file_a_failed_run_could_not_delete_goes_with_the_next_run(self):
+        # Neither marked for deletion nor deleted by its name, the temporary file
+        # stays; the next run, which nothing stops, deletes it.
+        self.prepare(False)
+        result = self.run_failing(MARK + ",write,DeleteFileW", TEMPORARY)
+        self.assertRun(result, [removing(1), WRITE_FAILED, END])
+        self.assertEqual(result.stock, STOCK)
+        self.assertEqual(len([name for name in result.entries if is_temporary_name(name)]), 1)
+        result = self.run_failing("", TEMPORARY)
+        self.assertRun(result, [removing(1), END])
+        self.assertEqual(result.stock, saved(b"A1"))
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
+        self.assertEqual(self.steps()[:4],
+                         ["FindFirstFileW", "CreateFileW", "GetFinalPathNameByHandleW", MARK])
 
     def test_no_temporary_file_when_the_new_file_cannot_fit(self):
         # The room check asks about the volume of the file that the replace writes

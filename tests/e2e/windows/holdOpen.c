@@ -1,10 +1,13 @@
-/* Plays a virus scanner or a sync client: holds a file open, sharing it for reading
- * only, so that Windows refuses to replace or delete it meanwhile.
+/* Plays a virus scanner, a sync client or another run of stock-trim: holds a file
+ * open, sharing it for reading only, so that Windows refuses to replace or delete it
+ * meanwhile.
  *
- * Usage: holdOpen [-exclusive] PATH MILLISECONDS [PATTERN]
+ * Usage: holdOpen [-exclusive | -writer] PATH MILLISECONDS [PATTERN]
  * Opens PATH and writes "held" on standard output; with -exclusive it shares the
- * file with no one, so that no other program may even read it. With PATTERN (a wildcard name
- * such as C:\folder\file.tmp-*), it first waits until a file matching it exists.
+ * file with no one, so that no other program may even read it; with -writer it opens
+ * it as stock-trim holds its temporary file while it writes (for writing and
+ * deleting, shared with no one). With PATTERN (a wildcard name such as
+ * C:\folder\file.tmp-*), it first waits until a file matching it exists.
  * Then it keeps PATH open for MILLISECONDS, closes it and writes "released".
  * Exits 1 if PATH cannot be opened, or if no file matches PATTERN within 60 s. */
 #include <stdio.h>
@@ -24,14 +27,16 @@ static int exists(const wchar_t* pattern) {
 
 int wmain(int argc, wchar_t** argv) {
     const int exclusive = argc > 1 && wcscmp(argv[1], L"-exclusive") == 0;
-    argc -= exclusive;
-    argv += exclusive;
+    const int writer = argc > 1 && wcscmp(argv[1], L"-writer") == 0;
+    argc -= exclusive || writer;
+    argv += exclusive || writer;
     if (argc < 3) {
-        fprintf(stderr, "usage: holdOpen [-exclusive] PATH MILLISECONDS [PATTERN]\n");
+        fprintf(stderr, "usage: holdOpen [-exclusive | -writer] PATH MILLISECONDS [PATTERN]\n");
         return 2;
     }
-    HANDLE file = CreateFileW(argv[1], GENERIC_READ, exclusive ? 0 : FILE_SHARE_READ, NULL,
-                              OPEN_EXISTING, 0, NULL);
+    const DWORD access = writer ? GENERIC_WRITE | DELETE : GENERIC_READ;
+    const DWORD share = exclusive || writer ? 0 : FILE_SHARE_READ;
+    HANDLE file = CreateFileW(argv[1], access, share, NULL, OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE) {
         fprintf(stderr, "cannot open %ls: error %lu\n", argv[1], GetLastError());
         return 1;

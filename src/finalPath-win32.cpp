@@ -1,6 +1,8 @@
-// Waiting for a file that another program holds, and the final path of a file.
+// The file that a path ends at, links and mapped drives resolved.
 
-#include "win32File.h"
+#include "finalPath.h"
+
+#include <windows.h>
 
 #include "win32Calls.h"
 #include "win32Path.h"
@@ -12,8 +14,8 @@ namespace {
 std::wstring finalPathOf(HANDLE file, DWORD flags) {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, &name[0], static_cast<DWORD>(name.size()), flags);
+        const DWORD length = WIN32_CALL(GetFinalPathNameByHandleW)(
+            file, &name[0], static_cast<DWORD>(name.size()), flags);
         if (length == 0) {
             return std::wstring();
         }
@@ -25,29 +27,17 @@ std::wstring finalPathOf(HANDLE file, DWORD flags) {
     }
 }
 
-}  // namespace
-
-bool isHeldError(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-}
-
-bool isSharingViolation(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION;
-}
-
-bool retryWhileHeld(const std::function<bool()>& step, const std::function<bool(DWORD)>& held) {
-    const int attempts = 21;
-    const DWORD pause = 50;  // milliseconds
-    for (int attempt = 1;; ++attempt) {
-        if (step()) {
-            return true;
-        }
-        if (!held(GetLastError()) || attempt == attempts) {
-            return false;
-        }
-        Sleep(pause);
+// `path` without the `\\?\` of the long form: `C:\...`, `\\server\share\...`.
+std::wstring withoutLongPrefix(const std::wstring& path) {
+    const std::wstring prefix = L"\\\\?\\";
+    const std::wstring network = prefix + L"UNC\\";
+    if (path.compare(0, network.size(), network) == 0) {
+        return L"\\\\" + path.substr(network.size());
     }
+    return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
 }
+
+}  // namespace
 
 // libstdc++'s fs::canonical does not follow links on Windows; the file system itself
 // names the file that a path ends at.
@@ -81,4 +71,13 @@ bool resolveFinalPath(const std::string& path,
     // and fs::path handle it best.
     target = win32PathForm(name, nameBeside);
     return true;
+}
+
+bool isFinalPathOf(HANDLE file, const std::filesystem::path& path) {
+    const std::wstring final =
+        withoutLongPrefix(finalPathOf(file, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS));
+    const std::wstring given = withoutLongPrefix(path.native());
+    return !final.empty() &&
+           CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), given.c_str(),
+                                static_cast<int>(given.size()), TRUE) == CSTR_EQUAL;
 }
