@@ -389,8 +389,8 @@ bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
     const std::string kept = declarationToKeep(stock);
     const bool lostDeclaration =
         loaded.encoding == pugi::encoding_utf8 && losesDeclaredEncoding(stock, kept, scan);
-    return scan.hidesContentAfterNul || declaredEntity || lostDeclaration ||
-           namesEscapeSequenceEncoding(kept);
+    return scan.hidesContentAfterNul || scan.refersToNoCharacter || declaredEntity ||
+           lostDeclaration || namesEscapeSequenceEncoding(kept);
 }
 
 // The value of the first document type declaration among the top-level nodes, as the
