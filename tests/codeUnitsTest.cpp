@@ -59,8 +59,12 @@ TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
          "a\0"s,
          pugi::encoding_utf16_le, true},  // a trail alone
         {"\x3D\xD8\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, true},
+        {"x\0\x00\xDC\xFF\xDFy\0"s, pugi::encoding_utf16_le, true},  // two trails alone
+        {"\xDC\x00\xDC\x00"s, pugi::encoding_utf16_be, true},
         {"\x00\xF6\x01\x00"s, pugi::encoding_utf32_le, false},  // U+1F600
         {"\x00\xD8\x00\x00"s, pugi::encoding_utf32_le, true},
+        {"\x00\x00\xDF\xFF"s, pugi::encoding_utf32_be, true},  // the last surrogate
+        {"\x00\x00\xD7\xFF\x00\x00\xE0\x00"s, pugi::encoding_utf32_be, false},
         {"\x00\x00\x11\x00"s, pugi::encoding_utf32_le, true},  // beyond U+10FFFF
         {"\x00\x10\xFF\xFF"s, pugi::encoding_utf32_be, false},
         {"\xED\xA0\x80"s, pugi::encoding_utf8, false},  // 8-bit bytes go through as they are
