@@ -6,6 +6,7 @@
 
 #include "byteScan.h"
 #include "caseName.h"
+#include "guardedBytes.h"
 
 // Scans are compared whole, and shown whole where they differ.
 bool operator==(const ByteScan& a, const ByteScan& b) {
@@ -29,8 +30,11 @@ namespace {
 using namespace std::string_literals;
 
 // The scan of `bytes` with each search for the quick stops that the build and the
-// processor have; they must all find the same.
-ByteScan scanEachWay(const std::string& bytes, pugi::xml_encoding encoding) {
+// processor have; they must all find the same. The bytes end at an unreadable page,
+// so that the scan cannot read past them unseen.
+ByteScan scanEachWay(const std::string& text, pugi::xml_encoding encoding) {
+    const GuardedBytes guarded(text);
+    const std::string_view bytes = guarded.view();
     const std::vector<QuickStopSearch> searches = quickStopSearches();
     const ByteScan first = scanStockBytes(bytes, encoding, searches.front());
     for (const QuickStopSearch search : searches) {
