@@ -5,8 +5,8 @@ A character reference to what no character can be (a surrogate, U+FFFE, U+FFFF, 
 value past U+10FFFF, however many digits) refuses the rewrite in every encoding of
 the stock file, in text and in attribute values; a control character comes back as a
 reference to itself. A text that a comment or processing instruction split stays two
-texts for the tool's next load and one for every other reader. Every case runs
-twice; a rewritten file must decode in the encoding it declares, and lxml must read
+texts for the tool's next load and one for every other reader. A Latin-1
+declaration after stray text reads as it does at the start. Every case runs twice; a rewritten file must decode in the encoding it declares, and lxml must read
 it.
 
 Usage: test_readback.py --exe PATH [--host NAME] [unittest arguments]
@@ -214,6 +214,27 @@ class SplitTexts(ToolTestCase):
             symbols=b"KW-1\n")
         self.assertRun(result, [removing(0), harness.END])
         self.assertIn(b"\t\t\t<symbol>KW-1<![CDATA[]]>05</symbol>\n", result.stock)
+
+
+class Latin1AfterStrayText(ToolTestCase):
+    """A Latin-1 declaration after a line end, spaces or a stray line: the file reads
+    as Latin-1, as it does with the declaration at the start."""
+
+    def test_reads_as_with_the_declaration_at_the_start(self):
+        at_start = stock("Latin1", "<product><symbol>\u00e91</symbol><n>\u00e0 &#281;</n></product>",
+                         UNLISTED)
+        expected = self.run_tool(stock=at_start, symbols=b"\xe91\r\n").stock
+        for name, stray in {"LineEnd": b"\r\n", "Spaces": b"   ", "LineEndAndTab": b"\n\t",
+                            "StrayLine": b"exported 2026-12-01\r\n"}.items():
+            with self.subTest(name):
+                first = self.run_tool(stock=stray + at_start, symbols=b"\xe91\r\n")
+                self.assertRun(first, [removing(1), harness.END])
+                self.assertEqual(first.stock, expected)
+                decoded(first.stock)
+                self.assertEqual(element_texts(first.stock), element_texts(at_start)[:-2])
+                second = self.run_tool(symbols=b"\xe91\r\n")
+                self.assertRun(second, [removing(0), harness.END])
+                self.assertEqual(second.stock, first.stock)
 
 
 if __name__ == "__main__":
