@@ -2,6 +2,7 @@
 
 #include "byteScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -45,6 +46,9 @@ constexpr StopTable doubleQuotedStops = stopsAt("\"&");
 constexpr StopTable singleQuotedStops = stopsAt("'&");
 
 constexpr std::string_view predefinedEntities[] = {"lt;", "gt;", "amp;", "apos;", "quot;"};
+
+// The last value that a character can have.
+constexpr std::uint32_t lastCharacter = 0x10FFFF;
 
 // The code units of a file, read up to its first NUL: the library takes that for
 // the end of the document, and past it every unit reads as 0 here, as it does there.
@@ -101,6 +105,11 @@ private:
     std::size_t reference(std::size_t at);
     // Notes a character reference to `value`.
     void characterReference(std::uint32_t value);
+    // Notes a comment or processing instruction, which the load drops.
+    void droppedMarkup();
+    // Where the start tag of the first element stands, found past what may come
+    // before it; `count` when there is none.
+    std::size_t firstElementStart();
     // Past the markup whose "<" is at `at`.
     std::size_t markup(std::size_t at);
     // Past the start or end tag whose "<" stands just before `at`, counting the
@@ -122,6 +131,8 @@ private:
     // The elements open where the scan stands. Text outside every element is
     // dropped by the library unread, references and all, so it is not looked at.
     std::size_t openElements_ = 0;
+    // Where the first element's start tag stands, once the scan has met it.
+    std::size_t firstElement_ = ByteScan::none;
 };
 
 // Until run() finds the first NUL, every unit counts.
@@ -172,12 +183,34 @@ ByteScan Scanner::run() {
 // there too; so the bytes are read once, not once for the NUL and once for the rest.
 // A "<!DOCTYPE" is found by its "Y": its "!" also starts every comment and CDATA
 // section, and stands in plain text, while an upper-case "Y" is rare in a stock file.
+//
+// A comment, which the load drops, matters only after the first element starts,
+// where it may split a text; one is found by its "!", among the bytes that the
+// search for the stops has just read. The search is given a window at a time, so
+// that those bytes are still at hand however far apart the stops are.
 bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     if (units_.width != 1) {
         return false;
     }
     const std::string_view text = units_.bytes;
     const std::size_t firstMarkup = text.find('<');
+    std::size_t firstElement = ByteScan::none;
+    const auto commentInElement = [&](std::size_t from, std::size_t end) {
+        for (const void* mark = std::memchr(text.data() + from, '!', end - from); mark != nullptr;
+             mark = std::memchr(text.data() + from, '!', end - from)) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - text.data());
+            if (at > 0 && startsWith(at - 1, "<!--")) {
+                if (firstElement == ByteScan::none) {
+                    firstElement = firstElementStart();
+                }
+                if (at - 1 > firstElement) {
+                    return true;
+                }
+            }
+            from = at + 1;
+        }
+        return false;
+    };
     const auto plainAt = [&](std::size_t at) {
         const char unit = text[at];
         if (unit == '&') {
@@ -189,7 +222,7 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
             }
             reference(at);
             return !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
-                   !found_.refersToEntity;
+                   !found_.refersToEntity && !found_.refersToNoCharacter;
         }
         if (unit == '\0') {
             return false;
@@ -200,13 +233,17 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
         // A processing instruction that is not the declaration.
         return at == 0 || text[at - 1] != '<' || at - 1 == firstMarkup;
     };
+    constexpr std::size_t window = 16384;
     QuickStops stops;
     for (std::size_t from = 0; from < text.size(); from = stops.end) {
-        search(text, from, stops);
+        search(text.substr(0, std::min(text.size(), from + window)), from, stops);
         for (std::size_t i = 0; i < stops.count; ++i) {
             if (!plainAt(stops.positions[i])) {
                 return false;
             }
+        }
+        if (commentInElement(from, stops.end)) {
+            return false;
         }
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
@@ -274,10 +311,14 @@ std::size_t Scanner::reference(std::size_t at) {
         const bool hex = units_[next] == 'x';
         next += hex ? 1 : 0;
         const std::size_t digits = next;
-        std::uint32_t value = 0;  // wraps as the library's decoding does
+        // The library's value wraps round in 32 bits; this one stops past the last
+        // character, so that no number of digits brings it back among them.
+        std::uint32_t value = 0;
         for (int digit = digitValue(units_[next], hex); digit >= 0;
              digit = digitValue(units_[++next], hex)) {
-            value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            if (value <= lastCharacter) {
+                value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            }
         }
         if (next == digits || units_[next] != ';') {
             return next;
@@ -302,6 +343,9 @@ std::size_t Scanner::reference(std::size_t at) {
 
 void Scanner::characterReference(std::uint32_t value) {
     found_.hidesContentAfterNul = found_.hidesContentAfterNul || value == 0;
+    found_.refersToNoCharacter = found_.refersToNoCharacter || value > lastCharacter ||
+                                 (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
+                                 value == 0xFFFF;
     found_.refersToWhitespace =
         found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
 }
@@ -314,9 +358,13 @@ std::size_t Scanner::markup(std::size_t at) {
     }
     const std::uint32_t next = units_[at + 1];
     if (next != '!' && next != '?') {
+        if (firstElement_ == ByteScan::none) {
+            firstElement_ = at;
+        }
         return elementTag(at + 1);
     }
     if (startsWith(at, "<!--")) {
+        droppedMarkup();
         return pastTerminator(at + 4, "-->");
     }
     if (startsWith(at, "<![CDATA[")) {
@@ -332,9 +380,34 @@ std::size_t Scanner::markup(std::size_t at) {
         if (declaration && at != found_.firstMarkup && found_.laterDeclaration == ByteScan::none) {
             found_.laterDeclaration = at;
         }
+        droppedMarkup();
         return pastTerminator(at + 2, "?>");
     }
     return tag(at + 1);
+}
+
+void Scanner::droppedMarkup() {
+    found_.mayJoinTexts = found_.mayJoinTexts || firstElement_ != ByteScan::none;
+}
+
+// Steps over what markup() steps over before the first element, as it does.
+std::size_t Scanner::firstElementStart() {
+    for (std::size_t at = find(0, "<"); at < units_.count; at = find(at, "<")) {
+        const std::uint32_t next = units_[at + 1];
+        if (next != '!' && next != '?') {
+            return at;
+        }
+        if (startsWith(at, "<!--")) {
+            at = pastTerminator(at + 4, "-->");
+        } else if (startsWith(at, "<![CDATA[")) {
+            at = pastTerminator(at + 9, "]]>");
+        } else if (startsWith(at, "<?")) {
+            at = pastTerminator(at + 2, "?>");
+        } else {
+            at = tag(at + 1);
+        }
+    }
+    return units_.count;
 }
 
 // A start or end tag from the unit after its "<", counting the elements it opens

@@ -26,6 +26,15 @@ struct ByteScan {
     // A reference to a general entity other than "lt", "gt", "amp", "apos" and
     // "quot" ("&eacute;"), which the library leaves as written.
     bool refersToEntity = false;
+    // A character reference to a value that is no character: a surrogate
+    // (0xD800-0xDFFF), 0xFFFE, 0xFFFF or a value beyond 0x10FFFF, however many digits
+    // it has. The library writes the UTF-8 form of such a value, which is no UTF-8,
+    // or, past 32 bits, that of the value wrapped round ("&#4294967361;" is "A").
+    bool refersToNoCharacter = false;
+    // A comment or processing instruction after the start of the first element. The
+    // load drops it, so a text that it splits is read as two texts, and a rewrite
+    // would write them as one.
+    bool mayJoinTexts = false;
     // The first document type declaration: where its "<" stands and where the code
     // unit after its ">" does; `doctypeBegin` is `none` when there is none.
     std::size_t doctypeBegin = none;
@@ -40,10 +49,11 @@ struct ByteScan {
 // Scans `bytes`, the content of an XML file in `encoding`, the way the library
 // parses it. Outside comments, CDATA sections, processing instructions and the
 // document type declaration, where the library decodes no reference, it looks for a
-// character reference that the library decodes to NUL ("&#0;", "&#x00;", or one
-// whose value wraps round to 0 in 32 bits), a character reference to a space, tab or
-// line feed, and a reference to a general entity; everywhere, for a NUL character
-// followed by anything but NULs and whitespace. It stops at the first hidden content.
+// character reference to NUL ("&#0;", "&#x00;") or to no character at all, a
+// character reference to a space, tab or line feed, and a reference to a general
+// entity; everywhere, for a NUL character followed by anything but NULs and
+// whitespace, and for the comments and processing instructions that split a text.
+// It stops at the first hidden content.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding);
 
 // The same with the quick stops found by `search`, which the tests choose.

@@ -133,6 +133,21 @@ std::string declarationToKeep(std::string_view bytes) {
     return readsAsWritten(kept) ? kept : std::string();
 }
 
+pugi::xml_encoding loadingEncoding(std::string_view bytes) {
+    const std::size_t start = declarationStart(bytes);
+    const std::size_t end = bytes.find("?>", start);
+    if (start == 0 || end == std::string_view::npos) {
+        return pugi::encoding_auto;
+    }
+    // The library's own detection, on the declaration as it would stand at the start.
+    const std::string head = std::string(bytes.substr(start, end + 2 - start)) + "<x/>";
+    pugi::xml_document probe;
+    const pugi::xml_encoding detected =
+        probe.load_buffer(head.data(), head.size(), pugi::parse_default, pugi::encoding_auto)
+            .encoding;
+    return detected == pugi::encoding_latin1 ? pugi::encoding_latin1 : pugi::encoding_auto;
+}
+
 bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, const ByteScan& scan) {
     if (declaresOtherEncodingAt(bytes, scan.laterDeclaration)) {
         return true;

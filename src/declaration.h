@@ -18,6 +18,15 @@
 // too, and drops that text).
 std::string declarationToKeep(std::string_view bytes);
 
+// The encoding that the file made of `bytes` is loaded in. The library tells a
+// Latin-1 file by the declaration at its very start; after a line end, spaces or
+// other stray text it would take the file byte for byte and drop the declaration,
+// and each letter beyond ASCII would turn into bytes that are no UTF-8. Such a file
+// is loaded as Latin-1, as it would be without the stray text, which the load
+// drops anyway. Any other file is loaded in `encoding_auto`, the library's own
+// detection.
+pugi::xml_encoding loadingEncoding(std::string_view bytes);
+
 // Whether the file made of `bytes`, which the library takes byte for byte, holds a
 // declaration naming an encoding other than UTF-8 that a rewrite would not keep
 // (one after other markup, or one that would be read as Latin-1 once at the start),

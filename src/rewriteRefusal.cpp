@@ -6,6 +6,7 @@
 
 bool refusesRewrite(const StockLoad& load) {
     const bool declaresEntities = load.scan.doctypeBegin != ByteScan::none;
-    return load.scan.hidesContentAfterNul || (declaresEntities && load.scan.refersToEntity) ||
-           load.losesDeclaration || namesEscapeSequenceEncoding(load.declaration);
+    return load.scan.hidesContentAfterNul || load.scan.refersToNoCharacter ||
+           (declaresEntities && load.scan.refersToEntity) || load.losesDeclaration ||
+           namesEscapeSequenceEncoding(load.declaration);
 }

@@ -134,7 +134,8 @@ void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unn
     UnneededSymbols unneededSymbols(firstIDs, unneeded);
     const std::optional<std::uintmax_t> keptTabs =
         removed ? removeProducts(productIds, unneededSymbols, load, removed) : std::nullopt;
-    if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed))) {
+    if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed)) ||
+        (load.scan.mayJoinTexts && !keepTextsApart(doc, removed))) {
         std::cout << writeFailedMessage << std::endl;
         return;
     }

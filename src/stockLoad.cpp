@@ -41,6 +41,7 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     }
     if (load.result) {
         load.declaration = declarationToKeep(view);
+        const pugi::xml_encoding encoding = loadingEncoding(view);
         if (purpose == LoadFor::rewriting) {
             load.scan = scanStockBytes(view, units);
             load.doctype = doctypeUnits(view, load.scan, units);
@@ -54,8 +55,8 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
         }
         if (bytes) {
             // The document takes the buffer over, as in the library's own file loading.
-            load.result = doc.load_buffer_inplace_own(bytes.release(), size, pugi::parse_default,
-                                                      pugi::encoding_auto);
+            load.result =
+                doc.load_buffer_inplace_own(bytes.release(), size, pugi::parse_default, encoding);
         } else {
             load.result.status = pugi::status_out_of_memory;
         }

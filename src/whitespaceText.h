@@ -1,4 +1,5 @@
-// Keeping text made of whitespace only from being dropped by the next load.
+// Keeping the texts of a document as the next load will read them: text made of
+// whitespace only, and texts that a dropped comment split.
 
 #pragma once
 
@@ -11,3 +12,13 @@
 // it reads back the same on the next load.
 // Returns false when memory ran out part-way.
 bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_node());
+
+// Puts an empty CDATA section between every two texts under `root` (but for what
+// `leftOut` holds) that stand next to each other. The load makes two texts of one
+// that a comment or processing instruction splits ("KW-1<!-- x -->05"), and drops
+// what split it; written one after the other they would read as one text on the
+// next load, and the element's first text, a product's symbol among them, would
+// change. Every other reader takes the section for nothing and reads them joined,
+// as it read them before.
+// Returns false when memory ran out part-way.
+bool keepTextsApart(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_node());

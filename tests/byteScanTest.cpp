@@ -6,20 +6,23 @@
 
 #include "byteScan.h"
 #include "caseName.h"
+#include "guardedBytes.h"
 
 // Scans are compared whole, and shown whole where they differ.
 bool operator==(const ByteScan& a, const ByteScan& b) {
     return a.hidesContentAfterNul == b.hidesContentAfterNul &&
            a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
+           a.refersToNoCharacter == b.refersToNoCharacter && a.mayJoinTexts == b.mayJoinTexts &&
            a.doctypeBegin == b.doctypeBegin && a.doctypeEnd == b.doctypeEnd &&
            a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration;
 }
 
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
     return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
-               << ", entity " << scan.refersToEntity << ", doctype " << scan.doctypeBegin << "-"
-               << scan.doctypeEnd << ", first markup " << scan.firstMarkup << ", later declaration "
-               << scan.laterDeclaration << "}";
+               << ", entity " << scan.refersToEntity << ", no character "
+               << scan.refersToNoCharacter << ", joins texts " << scan.mayJoinTexts << ", doctype "
+               << scan.doctypeBegin << "-" << scan.doctypeEnd << ", first markup "
+               << scan.firstMarkup << ", later declaration " << scan.laterDeclaration << "}";
 }
 
 namespace {
@@ -27,8 +30,11 @@ namespace {
 using namespace std::string_literals;
 
 // The scan of `bytes` with each search for the quick stops that the build and the
-// processor have; they must all find the same.
-ByteScan scanEachWay(const std::string& bytes, pugi::xml_encoding encoding) {
+// processor have; they must all find the same. The bytes end at an unreadable page,
+// so that the scan cannot read past them unseen.
+ByteScan scanEachWay(const std::string& text, pugi::xml_encoding encoding) {
+    const GuardedBytes guarded(text);
+    const std::string_view bytes = guarded.view();
     const std::vector<QuickStopSearch> searches = quickStopSearches();
     const ByteScan first = scanStockBytes(bytes, encoding, searches.front());
     for (const QuickStopSearch search : searches) {
@@ -65,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NulCase{"LeadingZeros", "<a b='&#0000;'/>", true},
                       NulCase{"Hex", "<a>&#x00;</a>", true},
                       NulCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
-                      NulCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", true},
-                      NulCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", true},
-                      NulCase{"HexDigitF", "<a>&#xf00000000;&#xF00000000;</a>", true},
+                      // Past 32 bits the value is no character (see NoCharacters), not 0.
+                      NulCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", false},
+                      NulCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", false},
                       NulCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
                       NulCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
                       NulCase{"NoDigits", "<a>&#;&#x;</a>", false},
@@ -127,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WhitespaceCase{"TabInHex", "<a>&#x9;</a>", true},
                       WhitespaceCase{"LineFeedInUpperHex", "<a>&#x0A;</a>", true},
                       WhitespaceCase{"AfterOtherReferences", "<a>&#65;&lt;&#10;</a>", true},
-                      WhitespaceCase{"WrapsRoundToSpace", "<a>&#4294967328;</a>", true},
+                      WhitespaceCase{"WrapsRoundToSpace", "<a>&#4294967328;</a>", false},
                       WhitespaceCase{"NoSemicolon", "<a>&#32 </a>", false},
                       WhitespaceCase{"UpperCaseX", "<a>&#X20;</a>", false}),
     CaseName());
@@ -139,6 +145,88 @@ TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
                             pugi::encoding_utf16_le)
                     .refersToWhitespace);
 }
+
+// References to what no character can be; the control characters are characters
+// that the library writes back as references ("&#01;").
+struct NoCharacterCase {
+    const char* name;
+    std::string bytes;
+    bool refers;
+};
+
+class NoCharacters : public ::testing::TestWithParam<NoCharacterCase> {};
+
+TEST_P(NoCharacters, AreFound) {
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToNoCharacter,
+              GetParam().refers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, NoCharacters,
+    ::testing::Values(
+        NoCharacterCase{"SurrogatePair", "<a>&#55357;&#56832;</a>", true},
+        NoCharacterCase{"LoneLeadInHex", "<a>&#xD800;</a>", true},
+        NoCharacterCase{"LastTrailInAnAttribute", "<a b='&#xdfff;'/>", true},
+        NoCharacterCase{"AroundTheSurrogates", "<a>&#xD7FF;&#xE000;&#xFFFD;</a>", false},
+        NoCharacterCase{"NonCharacterFFFE", "<a>&#xFFFE;</a>", true},
+        NoCharacterCase{"NonCharacterFFFF", "<a b=\"&#65535;\"/>", true},
+        NoCharacterCase{"LastCharacter", "<a>&#x10FFFF;&#1114111;</a>", false},
+        NoCharacterCase{"PastTheLast", "<a>&#1114112;</a>", true},
+        NoCharacterCase{"PastTheLastInHex", "<a>&#x110000;</a>", true},
+        NoCharacterCase{"WrapsRoundToA", "<a>&#4294967361;</a>", true},
+        NoCharacterCase{"WrapsRoundToZero", "<a>&#4294967296;&#x100000000;</a>", true},
+        NoCharacterCase{"HexWrapsRoundToASurrogate", "<a>&#x10000D800;</a>", true},
+        NoCharacterCase{"ManyDigits", "<a>&#99999999999;&#xf00000000;</a>", true},
+        NoCharacterCase{"LeadingZeros", "<a>&#00000000000000000065;&#x0000000000041;</a>", false},
+        NoCharacterCase{"ControlCharacters", "<a b='&#1;'>&#x1F;&#11;</a>", false},
+        NoCharacterCase{"UpperCaseX", "<a>&#XD800;</a>", false},
+        NoCharacterCase{"NoSemicolon", "<a>&#xD800 &#1114112</a>", false},
+        NoCharacterCase{"InCommentAndCdata", "<a><!-- &#xD800; --><![CDATA[&#xD800;]]></a>", false},
+        NoCharacterCase{"OutsideTheDocumentElement", "&#xD800;<a/>&#1114112;", false}),
+    CaseName());
+
+TEST(NoCharactersUnits, AreFoundInUtf16AndUtf32) {
+    std::string utf16;
+    std::string utf32;
+    for (const char c : std::string("<a>&#xD800;</a>")) {
+        utf16 += std::string(1, c) + '\0';
+        utf32 += std::string(1, c) + "\0\0\0"s;
+    }
+    EXPECT_TRUE(scanEachWay(utf16, pugi::encoding_utf16_le).refersToNoCharacter);
+    EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToNoCharacter);
+}
+
+// A comment or processing instruction that the load drops may split a text once an
+// element has started; before the first one, and where it is no markup, it cannot.
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    bool mayJoin;
+};
+
+class SplitTexts : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTexts, AreFoundAfterTheFirstElementStarts) {
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).mayJoinTexts, GetParam().mayJoin);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, SplitTexts,
+    ::testing::Values(
+        SplitCase{"CommentInText", "<a><s>KW-1<!-- old: 7 -->05</s></a>", true},
+        SplitCase{"InstructionInText", "<a><s>KW-1<?erp field?>05</s></a>", true},
+        SplitCase{"DeclarationInText", "<a>x<?xml version='1.0'?>y</a>", true},
+        SplitCase{"CommentAfterTheDocumentElement", "<a>x</a><!-- c -->", true},
+        SplitCase{"BeforeTheDocumentElement",
+                  "<?xml version='1.0'?>\n<!-- a <b> -->\n<![CDATA[<c>]]><?pi <d>?><a>x</a>",
+                  false},
+        SplitCase{"InAnAttributeValue", "<a b='<!-- x -->'>x</a>", false},
+        SplitCase{"InCdata", "<a><![CDATA[x<!-- c -->y]]></a>", false},
+        SplitCase{"InAComment", "<!-- <a> <!-- --><a>x</a>", false},
+        SplitCase{"InTheDoctype", "<!DOCTYPE a [<!-- c --><?pi?>]><a>x</a>", false},
+        SplitCase{"BangInText", "<a>Tak! <!- x -></a>", false},
+        SplitCase{"FarIntoTheFile", "<a>" + std::string(40000, 'x') + "<!---->y</a>", true}),
+    CaseName());
 
 // What the library keeps as written holds no reference: comments, CDATA sections,
 // processing instructions and the document type declaration. Each case holds
@@ -316,9 +404,12 @@ TEST(Places, AreTheSameAtEveryOffset) {
                                      "Y",
                                      "<![CDATA[ <!DOCTYPE b> &#0; ? ]]>",
                                      "<!-- <?pi?> -->",
+                                     "x<!-- c -->y",
+                                     "&#xD800;",
+                                     "&#4294967361;",
                                      "<b c='&#10;'/>"};
-    const std::string beforeElement[] = {"<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;",
-                                         "Y"};
+    const std::string beforeElement[] = {
+        "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->"};
     for (std::size_t pad = 0; pad < 300; ++pad) {
         for (const std::string& snippet : inElement) {
             const std::string bytes = "<a>" + std::string(pad, 'x') + snippet + "</a>";

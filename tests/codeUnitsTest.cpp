@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codeUnits.h"
+#include "guardedBytes.h"
 
 namespace {
 
@@ -23,12 +24,13 @@ TEST(CodeUnits, EncodingIsToldByTheFirstFourBytes) {
         {"\0\0\0<\0\0\0?"s, pugi::encoding_utf32_be},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(codeUnitEncoding(c.bytes), c.units) << c.bytes;
+        EXPECT_EQ(codeUnitEncoding(GuardedBytes(c.bytes).view()), c.units) << c.bytes;
     }
 }
 
 TEST(CodeUnits, AreReadInTheirWidthAndByteOrder) {
-    const std::string bytes = "\x01\x02\x03\x04\x05"s;
+    const GuardedBytes guarded("\x01\x02\x03\x04\x05"s);
+    const std::string_view bytes = guarded.view();
     EXPECT_EQ(codeUnitSize(pugi::encoding_utf8), 1U);
     EXPECT_EQ(codeUnitSize(pugi::encoding_latin1), 1U);
     EXPECT_EQ(codeUnitSize(pugi::encoding_utf16_be), 2U);
@@ -59,14 +61,18 @@ TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
          "a\0"s,
          pugi::encoding_utf16_le, true},  // a trail alone
         {"\x3D\xD8\x3D\xD8\x00\xDE"s, pugi::encoding_utf16_le, true},
+        {"x\0\x00\xDC\xFF\xDFy\0"s, pugi::encoding_utf16_le, true},  // two trails alone
+        {"\xDC\x00\xDC\x00"s, pugi::encoding_utf16_be, true},
         {"\x00\xF6\x01\x00"s, pugi::encoding_utf32_le, false},  // U+1F600
         {"\x00\xD8\x00\x00"s, pugi::encoding_utf32_le, true},
+        {"\x00\x00\xDF\xFF"s, pugi::encoding_utf32_be, true},  // the last surrogate
+        {"\x00\x00\xD7\xFF\x00\x00\xE0\x00"s, pugi::encoding_utf32_be, false},
         {"\x00\x00\x11\x00"s, pugi::encoding_utf32_le, true},  // beyond U+10FFFF
         {"\x00\x10\xFF\xFF"s, pugi::encoding_utf32_be, false},
         {"\xED\xA0\x80"s, pugi::encoding_utf8, false},  // 8-bit bytes go through as they are
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(losesUnitsInUtf8(c.bytes, c.encoding), c.loses) << c.bytes;
+        EXPECT_EQ(losesUnitsInUtf8(GuardedBytes(c.bytes).view(), c.encoding), c.loses) << c.bytes;
     }
     // The units are looked at in blocks of 64: a pair across two blocks, and a unit
     // alone past the first block.
@@ -74,9 +80,16 @@ TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
     for (int i = 0; i < 63; ++i) {
         text += "a\0"s;
     }
-    EXPECT_FALSE(losesUnitsInUtf8(text + "\x3D\xD8\x00\xDE"s + text, pugi::encoding_utf16_le));
-    EXPECT_TRUE(losesUnitsInUtf8(text + "\x3D\xD8"s + text, pugi::encoding_utf16_le));
-    EXPECT_TRUE(losesUnitsInUtf8(text + text + "\x00\xDE"s, pugi::encoding_utf16_le));
+    const auto loses = [](const std::string& bytes) {
+        return losesUnitsInUtf8(GuardedBytes(bytes).view(), pugi::encoding_utf16_le);
+    };
+    EXPECT_FALSE(loses(text + "\x3D\xD8\x00\xDE"s + text));
+    EXPECT_TRUE(loses(text + "\x3D\xD8"s + text));
+    EXPECT_TRUE(loses(text + text + "\x00\xDE"s));
+    // A lead at the very end, after whole blocks and within one, in both byte orders.
+    EXPECT_TRUE(loses(text + "a\0\x3D\xD8"s));
+    EXPECT_TRUE(loses("\x3D\xD8"s));
+    EXPECT_TRUE(losesUnitsInUtf8(GuardedBytes(text + "\xD8\x3D"s).view(), pugi::encoding_utf16_be));
 }
 
 }  // namespace

@@ -139,4 +139,29 @@ TEST(EscapeSequenceEncoding, EveryNameOfTheIso2022Sets) {
     }
 }
 
+// A Latin-1 declaration after stray text has the file loaded as Latin-1, as it would
+// be at the start (where the library's own detection already does); nothing else
+// changes how a file is loaded.
+TEST(LoadingEncoding, IsLatin1ForALatin1DeclarationAfterStrayText) {
+    const struct {
+        std::string bytes;
+        pugi::xml_encoding encoding;
+    } cases[] = {
+        {"\r\n<?xml version='1.0' encoding='ISO-8859-1'?><p>\xE9</p>", pugi::encoding_latin1},
+        {"  \t<?xml version=\"1.0\" encoding=\"latin1\"?><p/>", pugi::encoding_latin1},
+        {"stray line\n<?xml version='1.0' encoding='iso-8859-1'?><p/>", pugi::encoding_latin1},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><p/>", pugi::encoding_auto},
+        {"\n<?xml version='1.0' encoding='windows-1250'?><p/>", pugi::encoding_auto},
+        {"\n<?xml version='1.0' encoding='ISO-8859-15'?><p/>", pugi::encoding_auto},
+        {"\n<?xml version='1.0'?><p/>", pugi::encoding_auto},
+        {"\xEF\xBB\xBF\n<?xml version='1.0' encoding='ISO-8859-1'?><p/>", pugi::encoding_auto},
+        {"\n<!-- c --><?xml version='1.0' encoding='ISO-8859-1'?><p/>", pugi::encoding_auto},
+        {"\n<?xml version='1.0' encoding='ISO-8859-1'", pugi::encoding_auto},
+        {"\n\0<?xml version='1.0' encoding='ISO-8859-1'?><p/>"s, pugi::encoding_auto},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loadingEncoding(c.bytes), c.encoding) << c.bytes;
+    }
+}
+
 }  // namespace

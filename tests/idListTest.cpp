@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guardedBytes.h"
 #include "idList.h"
 
 namespace {
@@ -78,12 +79,12 @@ TEST(IDList, CopiesSymbolsOfEveryLengthAroundTheWordSizes) {
         for (std::size_t i = 0; i < length; ++i) {
             expected += static_cast<char>('A' + i % 26);
         }
-        // A source of its own, just as long as the symbol.
-        const std::unique_ptr<char[]> source(new char[length == 0 ? 1 : length]);
-        std::copy(expected.begin(), expected.end(), source.get());
+        // A source of its own, just as long as the symbol and followed by an
+        // unreadable page.
+        const GuardedBytes source(expected);
         const std::string before(block - length, '-');
         IDList list{before};
-        list.push_back(std::string_view(source.get(), length));
+        list.push_back(source.view());
         ASSERT_EQ(list.size(), 2u);
         EXPECT_EQ(list[0], before) << length;
         EXPECT_EQ(list[1], expected) << length;

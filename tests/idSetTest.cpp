@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "guardedBytes.h"
 #include "idSet.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
 
 // The hash reads a symbol in words, bytes or overlapping words by its length: every
 // length finds itself, and not the same bytes one shorter or one longer, nor a
-// symbol that differs in its last byte only.
+// symbol that differs in its last byte only. Each symbol looked up ends at an
+// unreadable page, so that no word is read past it.
 TEST(IDSet, FindsSymbolsOfEveryLength) {
     const std::string text = "KL-0281782EL-1193707BH-1777197MT-1682471";
     IDList list;
@@ -57,34 +59,39 @@ TEST(IDSet, FindsSymbolsOfEveryLength) {
     const IDSetPtr set = makeIDSet(list);
     for (std::size_t size = 0; size < text.size(); ++size) {
         const std::string symbol = text.substr(0, size);
-        EXPECT_EQ(containsID(*set, symbol), size % 2 == 0) << symbol;
+        EXPECT_EQ(containsID(*set, GuardedBytes(symbol).view()), size % 2 == 0) << symbol;
+        EXPECT_EQ(symbolHash(GuardedBytes(symbol).view()), symbolHash(symbol)) << symbol;
         if (size > 0) {
             std::string changed = symbol;
             changed.back() = '#';
-            EXPECT_FALSE(containsID(*set, changed)) << changed;
+            EXPECT_FALSE(containsID(*set, GuardedBytes(changed).view())) << changed;
         }
     }
 }
 
 // Short symbols are compared in words by their length: at every length, a symbol is
 // its own copy, and not a symbol that differs from it in any one byte or in length.
+// Every symbol compared ends at an unreadable page.
 TEST(IDSet, ComparesSymbolsOfEveryLengthInEveryByte) {
     const std::string text = "KL-0281782EL-1193707BH-1";
+    const auto same = [](const std::string& one, const std::string& other) {
+        return sameSymbol(GuardedBytes(one).view(), GuardedBytes(other).view());
+    };
     for (std::size_t size = 0; size <= text.size(); ++size) {
         const std::string symbol = text.substr(0, size);
         const std::string copy = symbol;
-        EXPECT_TRUE(sameSymbol(symbol, copy)) << size;
+        EXPECT_TRUE(same(symbol, copy)) << size;
         for (std::size_t at = 0; at < size; ++at) {
             std::string changed = symbol;
             changed[at] = '#';
-            EXPECT_FALSE(sameSymbol(symbol, changed)) << changed;
-            EXPECT_FALSE(sameSymbol(changed, symbol)) << changed;
+            EXPECT_FALSE(same(symbol, changed)) << changed;
+            EXPECT_FALSE(same(changed, symbol)) << changed;
         }
         if (size > 0) {
-            EXPECT_FALSE(sameSymbol(symbol, symbol.substr(0, size - 1))) << size;
+            EXPECT_FALSE(same(symbol, symbol.substr(0, size - 1))) << size;
         }
         if (size > 1) {
-            EXPECT_FALSE(sameSymbol(symbol.substr(1), symbol.substr(0, size - 1))) << size;
+            EXPECT_FALSE(same(symbol.substr(1), symbol.substr(0, size - 1))) << size;
         }
     }
 }

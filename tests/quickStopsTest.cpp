@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "caseName.h"
+#include "guardedBytes.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Every stop of `bytes` from `from` on, found by `search` stretch after stretch.
-std::vector<std::size_t> allStops(QuickStopSearch search, const std::string& bytes,
+// Every stop of `bytes` from `from` on, found by `search` stretch after stretch. The
+// bytes end at an unreadable page: a search must not read past them.
+std::vector<std::size_t> allStops(QuickStopSearch search, std::string_view bytes,
                                   std::size_t from = 0) {
     std::vector<std::size_t> stops;
     QuickStops found;
@@ -58,13 +61,34 @@ TEST(QuickStops, FindEveryByteValueAtEveryPlace) {
     while (base.size() < 3 * 128 + 5) {
         base += filler;
     }
-    for (const QuickStopSearch search : quickStopSearches()) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        const GuardedBytes guarded(base);
+        std::string bytes = base;
         for (int value = 0; value < 256; ++value) {
-            for (std::size_t at = 0; at < base.size(); ++at) {
-                std::string bytes = base;
-                bytes[at] = static_cast<char>(value);
-                ASSERT_EQ(allStops(search, bytes), expectedStops(bytes))
+            bytes[at] = guarded.data()[at] = static_cast<char>(value);
+            for (const QuickStopSearch search : quickStopSearches()) {
+                ASSERT_EQ(allStops(search, guarded.view()), expectedStops(bytes))
                     << "byte " << value << " at " << at;
+            }
+        }
+    }
+}
+
+// Inputs of every length across a few blocks, each ending where the readable memory
+// does, from every start within the first block: the tail of each search stays
+// within the input.
+TEST(QuickStops, ReadNothingPastTheEndAtAnyLength) {
+    std::string base;
+    while (base.size() < 3 * 64 + 7) {
+        base += "ab&cdefghY?ijklmnopqrstuvwxyz0123456789<>/=\"'\xC4\x85";
+    }
+    for (std::size_t length = 0; length <= base.size(); ++length) {
+        const std::string bytes = base.substr(0, length);
+        const GuardedBytes guarded(bytes);
+        for (const QuickStopSearch search : quickStopSearches()) {
+            for (std::size_t from = 0; from < std::min<std::size_t>(length, 65); ++from) {
+                ASSERT_EQ(allStops(search, guarded.view(), from), expectedStops(bytes, from))
+                    << length << " from " << from;
             }
         }
     }
@@ -80,8 +104,9 @@ class QuickStopCases : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(QuickStopCases, AreFoundAlikeByEverySearch) {
     const StopCase& c = GetParam();
+    const GuardedBytes guarded(c.bytes);
     for (const QuickStopSearch search : quickStopSearches()) {
-        EXPECT_EQ(allStops(search, c.bytes, c.from), expectedStops(c.bytes, c.from));
+        EXPECT_EQ(allStops(search, guarded.view(), c.from), expectedStops(c.bytes, c.from));
     }
 }
 

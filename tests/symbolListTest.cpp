@@ -3,6 +3,7 @@
 #include <string>
 
 #include "caseName.h"
+#include "guardedBytes.h"
 #include "symbolList.h"
 
 namespace {
@@ -15,9 +16,11 @@ struct LinesCase {
 
 class SymbolListLines : public ::testing::TestWithParam<LinesCase> {};
 
+// Every text ends at an unreadable page, so that the line split and the UTF-16
+// decoding cannot read past it unseen.
 TEST_P(SymbolListLines, GiveTheseSymbols) {
     IDList symbols;
-    EXPECT_TRUE(appendSymbols(GetParam().text, symbols));
+    EXPECT_TRUE(appendSymbols(GuardedBytes(GetParam().text).view(), symbols));
     EXPECT_EQ(symbols, GetParam().expected);
 }
 
@@ -105,7 +108,7 @@ TEST(SymbolListAppend, ReadsLinesOfEveryLengthAndPlace) {
         expected.push_back(line);
     }
     IDList symbols;
-    EXPECT_TRUE(appendSymbols(text, symbols));
+    EXPECT_TRUE(appendSymbols(GuardedBytes(text).view(), symbols));
     EXPECT_EQ(symbols, expected);
 }
 
@@ -118,7 +121,7 @@ class SymbolListRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(SymbolListRefused, AppendsNothing) {
     IDList symbols{"X"};
-    EXPECT_FALSE(appendSymbols(GetParam().text, symbols));
+    EXPECT_FALSE(appendSymbols(GuardedBytes(GetParam().text).view(), symbols));
     EXPECT_EQ(symbols, IDList{"X"});
 }
 

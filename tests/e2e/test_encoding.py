@@ -233,10 +233,6 @@ REFUSED = {
                      b"" if level == 1 else b"%d" % (level - 1)) * 10) for level in range(1, 10))
                  + b"]>", product(b"A1", b"<t>&lol9;</t>")),
         b"A1\n", 0),
-    # The library takes these bytes as UTF-8; the declaration would be lost.
-    "Latin1DeclaredAfterALineEnd": (
-        b"\r\n" + stock(b"<?xml version='1.0' encoding='ISO-8859-1'?>", product(b"\xe91")),
-        b"\xe91\n", 0),
     # Its escape sequences start with ESC, which would come back as "&#27;".
     "EscapeSequenceCharacterSet": (
         stock(b"<?xml version='1.0' encoding='iso-2022-jp'?>",

@@ -137,14 +137,6 @@ CHARACTER_SETS = {
         b'<?xml version="1.0" encoding="windows-1250"?>\n<products>\n\t<product_list>\n'
         b"\t\t<p>\n\t\t\t<symbol>\xb9</symbol>\n\t\t\t<n>\x9c\xe6</n>\n\t\t</p>\n"
         b"\t</product_list>\n</products>\n"),
-    # Not well-formed, but the library decodes it, and both reads of the file must
-    # agree on the symbol: the reference stays one and is never taken for a byte.
-    "SurrogateReferenceInEightBitFile": (
-        CP1250_STOCK.replace(b"<symbol>X</symbol>", b"<symbol>&#xDC80;A</symbol>"),
-        b"\xed\xb2\x80A\n", 1,
-        b'<?xml version="1.0" encoding="windows-1250"?>\n<products>\n\t<product_list>\n'
-        b"\t\t<p>\n\t\t\t<symbol>&#56448;A</symbol>\n\t\t</p>\n"
-        b"\t</product_list>\n</products>\n"),
     "Utf8DeclarationBecomesPlain": (
         b'<?xml version="1.0" encoding="utf-8" standalone="yes"?>' + products(b"A1"), b"A1\n", 0,
         saved(b"A1")),

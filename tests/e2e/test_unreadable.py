@@ -39,6 +39,15 @@ class UnreadableInput(ToolTestCase):
             "Utf16LoneLowSurrogateInText": (
                 b"\xfe\xff" + products(b"A1", b"B\xed\xb0\x80").decode("utf-8", "surrogatepass")
                 .encode("utf-16-be", "surrogatepass"), 0),
+            # Two trail surrogates in a row, which a check that took the first for
+            # the lead of a pair would pass.
+            "Utf16TwoLoneTrailSurrogatesInAName": (
+                b"\xff\xfe" + products(b"A1").replace(b"</symbol>", b"</symbol><name>x\xed\xb0\x80"
+                                                         b"\xed\xbf\xbfy</name>")
+                .decode("utf-8", "surrogatepass").encode("utf-16-le", "surrogatepass"), 0),
+            "Utf32LastSurrogate": (
+                b"\xff\xfe\0\0" + products(b"A1", b"B2").decode().encode("utf-32-le")
+                .replace("B2".encode("utf-32-le"), b"B\0\0\0\xff\xdf\0\0"), 0),
             "Utf32BeyondUnicode": (
                 b"\xff\xfe\0\0" + products(b"A1", b"B2").decode().encode("utf-32-le")
                 .replace("B2".encode("utf-32-le"), b"B\0\0\0\0\0\x11\0"), 0),

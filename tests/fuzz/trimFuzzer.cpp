@@ -16,6 +16,7 @@
 //   encoding it may have been saved in (UTF-8, the declared 8-bit set, ISO-8859-1),
 //   as the stock file spells them (UTF-8; in an 8-bit file also the set's byte for
 //   a character it has);
+// - a rewritten file decodes in the encoding it declares (when the stock file did);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
 // other. When the rewrite kept a declaration that names an 8-bit character set, the
@@ -274,6 +275,35 @@ std::string declaredIn(const std::string& rewritten) {
     return declaration.first_child().attribute("encoding").value();
 }
 
+// Whether `bytes` decode in the character set named `charset`, UTF-8 when it is
+// empty; nothing when iconv does not know the name.
+std::optional<bool> decodesIn(const std::string& bytes, const std::string& charset) {
+    if (charset.empty()) {
+        return validUtf8(bytes);
+    }
+    const iconv_t descriptor = iconv_open("UTF-8", charset.c_str());
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    iconv_close(descriptor);
+    return iconvConvert(bytes, charset.c_str(), "UTF-8").has_value();
+}
+
+// A rewritten file decodes in the encoding that its declaration names whenever the
+// stock file decoded in the encoding it was read in: the library converted UTF-16,
+// UTF-32 and Latin-1, which always decode once loaded, and took any other file
+// byte for byte, in the character set that the rewrite's declaration still names.
+void checkDecodesAsDeclared(std::string_view stock, const pugi::xml_parse_result& loaded,
+                            const std::string& rewritten) {
+    const std::string charset = declaredIn(rewritten);
+    const std::optional<bool> stockDecodes =
+        loaded.encoding == pugi::encoding_utf8 ? decodesIn(std::string(stock), charset) : true;
+    if (stockDecodes == true) {
+        check(decodesIn(rewritten, charset) != false,
+              "the rewritten file decodes in the encoding it declares");
+    }
+}
+
 std::string printed(const pugi::xml_node& node) {
     std::ostringstream out;
     node.print(out, "", pugi::format_raw);
@@ -389,8 +419,8 @@ bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
     const std::string kept = declarationToKeep(stock);
     const bool lostDeclaration =
         loaded.encoding == pugi::encoding_utf8 && losesDeclaredEncoding(stock, kept, scan);
-    return scan.hidesContentAfterNul || declaredEntity || lostDeclaration ||
-           namesEscapeSequenceEncoding(kept);
+    return scan.hidesContentAfterNul || scan.refersToNoCharacter || declaredEntity ||
+           lostDeclaration || namesEscapeSequenceEncoding(kept);
 }
 
 // The value of the first document type declaration among the top-level nodes, as the
@@ -398,7 +428,7 @@ bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
 std::optional<std::string> doctypeOf(std::string_view bytes) {
     pugi::xml_document doc;
     doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype,
-                    pugi::encoding_auto);
+                    loadingEncoding(bytes));
     for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_doctype) {
             return std::string(node.value());
@@ -450,7 +480,7 @@ std::vector<std::string> entityReferencesAt(std::string_view bytes,
                                             const std::vector<std::size_t>& positions) {
     pugi::xml_document doc;
     doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes,
-                    pugi::encoding_auto);
+                    loadingEncoding(bytes));
     std::vector<pugi::xml_node> nodes;
     for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
         nodes.push_back(node);
@@ -507,8 +537,8 @@ std::optional<std::string> checkRun(std::string_view stock,
     checkNoTemporaryFile(folder);
 
     pugi::xml_document original;
-    const pugi::xml_parse_result loaded =
-        original.load_buffer(stock.data(), stock.size(), pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_parse_result loaded = original.load_buffer(
+        stock.data(), stock.size(), pugi::parse_default, loadingEncoding(stock));
     // A file whose content the library would cut short at a NUL is not loaded whole.
     // A document without /products/product_list is no stock file, and one whose
     // conversion to UTF-8 would lose units is not read either.
@@ -522,6 +552,7 @@ std::optional<std::string> checkRun(std::string_view stock,
     check(
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
+    checkDecodesAsDeclared(stock, loaded, after);
     std::unordered_set<std::string> named = *listed;
     addOtherForms(named, declaredIn(after), loaded.encoding == pugi::encoding_latin1);
     const std::vector<std::size_t> kept = listedPositions(original, named);
