@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "growingArray.h"
 #include "utf8.h"
 
 namespace {
