@@ -2,7 +2,6 @@
 
 #include "idList.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -55,8 +54,4 @@ void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& ou
             out.push_back(list[i]);
         }
     }
-}
-
-std::size_t occurrenceCount(const IDList& list, std::string_view symbol) {
-    return static_cast<std::size_t>(std::count(list.begin(), list.end(), symbol));
 }

@@ -4,132 +4,14 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <iterator>
-#include <new>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
-// Items that change only at the end, mostly by growing there, in one block of the C
-// library's memory: growing it asks for a larger block with realloc, which for a
-// large one remaps its pages instead of copying them and leaving the old ones
-// behind. Throws std::bad_alloc when memory runs out, as a standard container does.
-template <typename T>
-class GrowingArray {
-    static_assert(std::is_trivially_copyable_v<T>, "items are moved as bytes");
-
-public:
-    GrowingArray() = default;
-    GrowingArray(const GrowingArray& other) {
-        append(other.data_, other.size_);
-    }
-    GrowingArray(GrowingArray&& other) noexcept {
-        swap(other);
-    }
-    GrowingArray& operator=(GrowingArray other) noexcept {
-        swap(other);
-        return *this;
-    }
-    ~GrowingArray() {
-        std::free(data_);
-    }
-
-    void append(const T* items, std::size_t count) {
-        if (count != 0) {
-            std::memcpy(extend(count), items, count * sizeof(T));
-        }
-    }
-    // Adds `count` items that the caller then writes; returns the first of them.
-    T* extend(std::size_t count) {
-        if (capacity_ - size_ < count) {
-            grow(count);
-        }
-        T* const first = data_ + size_;
-        size_ += count;
-        return first;
-    }
-    // Removes the last `count` items; there must be as many.
-    void dropLast(std::size_t count) {
-        size_ -= count;
-    }
-    void push_back(const T& item) {
-        if (size_ == capacity_) {
-            grow(1);
-        }
-        data_[size_++] = item;
-    }
-    const T* data() const {
-        return data_;
-    }
-    std::size_t size() const {
-        return size_;
-    }
-    const T& operator[](std::size_t index) const {
-        return data_[index];
-    }
-    void swap(GrowingArray& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
-    }
-
-private:
-    // Room for `count` more items, at least twice what there is.
-    void grow(std::size_t count) {
-        const std::size_t most = SIZE_MAX / sizeof(T);
-        if (count > most - size_) {
-            throw std::bad_alloc();
-        }
-        const std::size_t wanted =
-            std::max({size_ + count, capacity_ < most / 2 ? 2 * capacity_ : most,
-                      std::size_t(64 / sizeof(T))});
-        void* grown = std::realloc(data_, wanted * sizeof(T));
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        data_ = static_cast<T*>(grown);
-        capacity_ = wanted;
-    }
-
-    T* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// Copies `count` bytes, from one to two words of type `Word`, from `from` to `to`: in
-// two moves of a word that overlap where `count` is not two words, and so never
-// reach beyond the `count` bytes at either end.
-template <typename Word>
-void copyInTwoWords(char* to, const char* from, std::size_t count) {
-    Word head{};
-    Word tail{};
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + count - sizeof tail, sizeof tail);
-    std::memcpy(to, &head, sizeof head);
-    std::memcpy(to + count - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies `count` bytes from `from` to `to`, which do not overlap. Most symbols are
-// short, and up to 16 bytes they are copied without a call.
-inline void copySymbolBytes(char* to, const char* from, std::size_t count) {
-    if (count - 8 <= 8) {
-        copyInTwoWords<std::uint64_t>(to, from, count);
-    } else if (count > 16) {
-        std::memcpy(to, from, count);
-    } else if (count >= 4) {
-        copyInTwoWords<std::uint32_t>(to, from, count);
-    } else if (count != 0) {
-        to[0] = from[0];
-        to[count / 2] = from[count / 2];
-        to[count - 1] = from[count - 1];
-    }
-}
+#include "growingArray.h"
+#include "symbolBytes.h"
 
 // Symbols in reading order. It only ever grows at the end and keeps duplicates.
 // Each entry is a copy of its own, so nothing in the list refers into a document;
@@ -234,7 +116,3 @@ inline IDList::const_iterator IDList::end() const {
 // Appends to `out`, in their order, the entries of `list` whose mark in `marks` (one
 // for each entry) is set.
 void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out);
-
-// Number of entries of `list` equal to `symbol` (same length, same bytes): the
-// definition of "occurs in a list" that the hash set of idSet.h answers faster.
-std::size_t occurrenceCount(const IDList& list, std::string_view symbol);

@@ -15,6 +15,7 @@
 #endif
 
 #include "fileRead.h"
+#include "growingArray.h"
 #include "messages.h"
 #include "utf8.h"
 

@@ -1,23 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "guardedBytes.h"
 #include "idList.h"
 
 namespace {
-
-TEST(OccurrenceCount, CountsEqualEntries) {
-    const IDList list{"A1", "B2", "A1", "a1", "A1 "};
-    EXPECT_EQ(occurrenceCount(list, "A1"), 2u);
-    EXPECT_EQ(occurrenceCount(list, "B2"), 1u);
-    EXPECT_EQ(occurrenceCount(list, "C3"), 0u);
-    EXPECT_EQ(occurrenceCount(list, ""), 0u);
-}
 
 // A byte beyond ASCII anywhere, in the words read at once or in the bytes after
 // them, makes the list not ASCII.
@@ -66,29 +55,6 @@ TEST(IDList, KeepsEveryEntryAsItGrows) {
     EXPECT_NE(moved, list);
     IDList().swap(moved);
     EXPECT_TRUE(moved.empty());
-}
-
-// Short symbols are copied in moves of a word that overlap: every length around the
-// word sizes must come back whole, from a source and into a block that end exactly
-// where the symbol does (the sanitizers see a move beyond either end).
-TEST(IDList, CopiesSymbolsOfEveryLengthAroundTheWordSizes) {
-    // The smallest block holds 64 bytes.
-    constexpr std::size_t block = 64;
-    for (std::size_t length = 0; length <= 34; ++length) {
-        std::string expected;
-        for (std::size_t i = 0; i < length; ++i) {
-            expected += static_cast<char>('A' + i % 26);
-        }
-        // A source of its own, just as long as the symbol and followed by an
-        // unreadable page.
-        const GuardedBytes source(expected);
-        const std::string before(block - length, '-');
-        IDList list{before};
-        list.push_back(source.view());
-        ASSERT_EQ(list.size(), 2u);
-        EXPECT_EQ(list[0], before) << length;
-        EXPECT_EQ(list[1], expected) << length;
-    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "caseName.h"
 #include "idList.h"
+#include "occurrenceCount.h"
 #include "run.h"
 
 namespace {
@@ -46,6 +47,15 @@ TEST(Selection, AppendsAfterWhatIsThere) {
     IDList unneededIDs{"X"};
     findUnneededIDs({"A1", "B2"}, {"B2"}, unneededIDs);
     EXPECT_EQ(unneededIDs, (IDList{"X", "A1"}));
+}
+
+// The count that the random lists below are checked against.
+TEST(OccurrenceCount, CountsEqualEntries) {
+    const IDList list{"A1", "B2", "A1", "a1", "A1 "};
+    EXPECT_EQ(occurrenceCount(list, "A1"), 2u);
+    EXPECT_EQ(occurrenceCount(list, "B2"), 1u);
+    EXPECT_EQ(occurrenceCount(list, "C3"), 0u);
+    EXPECT_EQ(occurrenceCount(list, ""), 0u);
 }
 
 // The hashed selection must give exactly what counting every entry gives.
