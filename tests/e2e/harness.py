@@ -5,14 +5,13 @@ file reads from src/fixedNames.h with the other names the tool uses on disk, and
 writes the messages that this file reads from src/messages.h. On Linux
 that is a relative path, so every run gets a scratch working directory holding a
 folder named "C:"; a host can place the folder elsewhere (under Wine it is the real
-drive C: of the Wine prefix).
+drive C: of the Wine prefix, on Windows the real folder of that name).
 """
 
 import argparse
 import ast
 import os
 import re
-import resource
 import shutil
 import signal
 import sys
@@ -114,6 +113,7 @@ def file_size_limit(limit, action=signal.SIG_DFL):
     at `action`. At its default the signal ends a process that writes past the limit,
     unless the process ignores it."""
     def apply():
+        import resource  # POSIX only, like the limit itself
         signal.signal(signal.SIGXFSZ, action)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
@@ -225,6 +225,35 @@ class WineHost:
         if raw.replace(b"\r\n", b"").count(b"\n"):
             raise AssertionError("a line end without a carriage return: %r" % raw)
         return raw.replace(b"\r\n", b"\n")
+
+
+class WindowsHost:
+    """Runs a Windows executable on Windows itself, with the fixed folder where the
+    tool looks for it: the real C:/Users/Administrator/Desktop/xml, made by the tests
+    (the user must be allowed to create it) and removed after each. As under Wine,
+    there is one such folder, so the tests must run one at a time, and the C runtime
+    writes every line end as CR LF. It is no WineHost: what the suites allow for
+    Wine's own ways does not apply."""
+
+    posix = False
+    # Runs are not made again: only Wine loses them.
+    retries_lost_runs = False
+    # Windows' own "pause" ends its prompt with a line end once a key (or the end of
+    # its input) comes.
+    pause_prompt = b"Press any key to continue . . . \n"
+    NOISE = re.compile(rb"(?!)")  # Windows adds nothing to the program's streams
+
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+        self.xml_folder = os.path.abspath(XML_FOLDER)
+
+    def command(self, args=()):
+        return [self.exe, *args]
+
+    # The folder and the console as under Wine.
+    prepare = WineHost.prepare
+    clean = WineHost.clean
+    console = WineHost.console
 
 
 HOST = None  # set by the test runner
@@ -363,12 +392,19 @@ class ToolTestCase(unittest.TestCase):
 
 
 def make_host(name, exe):
-    """The host that runs `exe`: "linux" runs it directly, "wine" under Wine."""
+    """The host that runs `exe`: "linux" runs it directly, "wine" under Wine, "windows"
+    directly on Windows."""
     if name == "linux":
         return LinuxHost(exe)
     if name == "wine":
         return WineHost(exe)
+    if name == "windows":
+        return WindowsHost(exe)
     raise ValueError("unknown host: " + name)
+
+
+# The host of a run that names none: the system the tests run on.
+DEFAULT_HOST = "windows" if os.name == "nt" else "linux"
 
 
 def main():
@@ -377,10 +413,14 @@ def main():
     global HOST, TEST_TIME_LIMIT
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True, help="the stock-trim executable")
-    parser.add_argument("--host", default="linux", help="linux (default) or wine")
+    parser.add_argument("--host", default=DEFAULT_HOST,
+                        help="linux, wine or windows (default: %s)" % DEFAULT_HOST)
     parser.add_argument("--test-time-limit", type=int, default=None,
-                        help="fail a test that runs longer than this many seconds")
+                        help="fail a test that runs longer than this many seconds (not on "
+                             "Windows, which has no SIGALRM)")
     args, rest = parser.parse_known_args()
+    if args.test_time_limit and not hasattr(signal, "SIGALRM"):
+        parser.error("--test-time-limit needs SIGALRM, which this system lacks")
     HOST = make_host(args.host, args.exe)
     TEST_TIME_LIMIT = args.test_time_limit
     unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=2)

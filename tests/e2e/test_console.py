@@ -35,11 +35,12 @@ class ClosedConsole(ToolTestCase):
                 reader, writer = os.pipe()
                 os.close(reader)
                 streams = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, closed: writer}
-                # SIGPIPE at its default would end a process that writes to the pipe.
+                # SIGPIPE at its default would end a process that writes to the pipe
+                # (Windows has no such signal, and no preexec function).
+                default_sigpipe = lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # noqa: E731
                 tool = subprocess.run(harness.HOST.command(), cwd=self.work,
                                       stdin=subprocess.DEVNULL, timeout=60,
-                                      preexec_fn=lambda: signal.signal(signal.SIGPIPE,
-                                                                       signal.SIG_DFL),
+                                      preexec_fn=default_sigpipe if os.name != "nt" else None,
                                       **streams)
                 os.close(writer)
                 self.assertEqual(tool.returncode, 0)

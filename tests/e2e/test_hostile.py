@@ -319,6 +319,8 @@ class HostileInput(ToolTestCase):
         if kind == "folder":
             os.mkdir(self.path(entry))
         elif kind == "pipe":
+            if not hasattr(os, "mkfifo"):
+                self.skipTest("Windows has no named pipes among its files")
             os.mkfifo(self.path(entry))
         else:
             self.put(entry, content)

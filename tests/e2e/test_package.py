@@ -81,6 +81,8 @@ class Package(unittest.TestCase):
         info = dict(line.split("=", 1) for line in lines)
         self.assertTrue(info.pop("FileDescription"))
         self.assertEqual(info, {
+            "CompanyName": "stock-trim authors",
+            "LegalCopyright": "stock-trim authors",
             "FixedFileVersion": version + ".0",
             "FileVersion": version,
             "ProductVersion": version,

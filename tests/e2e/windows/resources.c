@@ -9,8 +9,9 @@
 #include <stdio.h>
 #include <windows.h>
 
-static const wchar_t* const names[] = {L"FileDescription",  L"FileVersion", L"InternalName",
-                                       L"OriginalFilename", L"ProductName", L"ProductVersion"};
+static const wchar_t* const names[] = {L"CompanyName",    L"FileDescription",  L"FileVersion",
+                                       L"InternalName",   L"LegalCopyright",   L"OriginalFilename",
+                                       L"ProductName",    L"ProductVersion"};
 
 static int version(const wchar_t* exe) {
     DWORD ignored = 0;
