@@ -13,7 +13,9 @@
 // step is checked. A symbolic link is followed: its target gets the new content. The
 // file keeps its permission bits and access ACL and, as far as the user may keep it,
 // its owner (on Windows its attributes, owner and access rules), where the file
-// system stores them. A file that the user may not write is left alone.
+// system stores them. A file that the user may not write is left alone. Temporary
+// files of earlier runs beside the file that no run is writing (a power cut leaves
+// them) are removed first.
 // `writeContent` may be called a second time, to write the whole content again.
 // Returns false, with the file unchanged and no temporary file left, on any failure.
 bool replaceFileAtomically(const std::string& path,
