@@ -13,7 +13,8 @@ other shapes) beside the stock file: the next run removes the ones that no run h
 and nothing else. A run that is writing holds a lock on its temporary file; a second
 process that holds it, and a real run stopped while it writes, keep theirs.
 
-Linux only. The writer is stopped through tests/faultInjection.c, preloaded.
+Linux only. The fault library (tests/faultInjection.c, preloaded) stops a writer
+where a test needs it, and refuses the unnamed temporary file for the named form.
 
 Usage: test_power_loss.py --exe PATH --preload LIBRARIES [unittest arguments]
 """
@@ -642,6 +643,10 @@ class PowerLoss(ToolTestCase):
             self.skipTest("records the calls with strace")
         if shutil.which("strace") is None:
             self.skipTest("strace is not installed")
+        # A container may forbid tracing altogether.
+        done = subprocess.run(["strace", "-o", os.devnull, "true"], stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("strace cannot trace here: %s" % done.stderr.decode().strip())
 
     def test_every_state_a_power_cut_may_leave(self):
         count = 300000
