@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -81,11 +82,13 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Removes the entry `name` of the folder `folderFd` if it is a regular file that no
-// run is writing: one whose writer's lock can be taken. A writer takes the lock before
-// it writes and checks afterwards that its name still leads to its file, so a file
-// removed here between its creation and its lock is one its writer gives up.
-void removeIfUnheld(int folderFd, const char* name) {
+// Calls `use` with the entry `name` of the folder `folderFd`, its status and a
+// descriptor that holds its lock, if it is a regular file that no run is writing: one
+// whose writer's lock can be taken. A writer takes the lock before it writes and
+// checks afterwards that its name still leads to its file, so a file removed while
+// held here is one its writer gives up.
+void withUnheld(int folderFd, const char* name,
+                const std::function<void(int, const char*, const struct stat&)>& use) {
     struct stat entry {};
     if (fstatat(folderFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) {
         return;
@@ -99,25 +102,34 @@ void removeIfUnheld(int folderFd, const char* name) {
     struct stat again {};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && sameFile(opened, entry) &&
         fstatat(folderFd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, opened)) {
-        unlinkat(folderFd, name, 0);
+        use(folderFd, name, opened);
     }
     close(fd);
 }
 
-// Removes the temporary files of earlier runs beside `target` that no run holds: a
-// power cut may leave one with all or part of a new content. Best effort: a file that
-// cannot be removed stays, and the rewrite goes on.
-void removeLeftovers(const fs::path& target) {
+// Calls `use` for each temporary file of an earlier run beside `target` that no run
+// holds, as withUnheld does.
+void forEachLeftover(const fs::path& target,
+                     const std::function<void(int, const char*, const struct stat&)>& use) {
     DIR* folder = opendir(target.parent_path().c_str());
     if (folder == nullptr) {
         return;
     }
     while (const dirent* entry = readdir(folder)) {
         if (isTemporaryNameFor(entry->d_name, target)) {
-            removeIfUnheld(dirfd(folder), entry->d_name);
+            withUnheld(dirfd(folder), entry->d_name, use);
         }
     }
     closedir(folder);
+}
+
+// Removes the temporary files of earlier runs beside `target` that no run holds: a
+// power cut may leave one with all or part of a new content. Best effort: a file that
+// cannot be removed stays, and the rewrite goes on.
+void removeLeftovers(const fs::path& target) {
+    forEachLeftover(target, [](int folderFd, const char* name, const struct stat&) {
+        unlinkat(folderFd, name, 0);
+    });
 }
 
 bool readAcl(const fs::path& target, FileRules& rules) {
@@ -305,6 +317,17 @@ bool replaceThroughNamedFile(const fs::path& target, const FileRules& rules,
 
 bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
+std::uintmax_t leftoverRoom(const std::string& path) {
+    fs::path target;
+    std::uintmax_t room = 0;
+    if (resolveTarget(path, target)) {
+        forEachLeftover(target, [&room](int, const char*, const struct stat& info) {
+            room += static_cast<std::uintmax_t>(info.st_blocks) * 512;
+        });
+    }
+    return room;
 }
 
 bool replaceFileAtomically(const std::string& path,

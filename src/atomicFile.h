@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,3 +21,8 @@
 // Returns false, with the file unchanged and no temporary file left, on any failure.
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent);
+
+// The bytes that the temporary files of earlier runs beside the file at `path` take
+// and that replaceFileAtomically would remove first; 0 where it removes none. Defined
+// with the POSIX replace, where the room check counts them as free.
+std::uintmax_t leftoverRoom(const std::string& path);

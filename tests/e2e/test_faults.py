@@ -201,11 +201,7 @@ class FailingSteps(ToolTestCase):
         """Mounts a file system of 16 MiB on the folder's parent, for this subtest, with
         `taken` MiB of it filled by a file beside the folder."""
         parent = os.path.dirname(self.folder)
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs", parent],
-                              stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            self.skipTest("cannot mount a file system: %r" % done.stderr)
-        self.addCleanup(subprocess.run, ["umount", parent], check=True)
+        harness.mount_small_file_system(self, parent, 16)
         os.mkdir(self.folder)
         with open(os.path.join(parent, "filler"), "wb") as f:
             f.write(b"\0" * (taken << 20))

@@ -38,6 +38,7 @@ import harness  # noqa: E402
 from harness import (ALICE, END, LIST_NAME, SHOP, STOCK_NAME, TEMPORARY_PREFIX,  # noqa: E402
                      ToolTestCase, is_temporary_name, products, removing, saved)
 from test_crash import large_stock  # noqa: E402
+from test_hostile import nested, nested_saved  # noqa: E402
 
 PRELOAD = None  # set from the command line
 STOCK = products(b"A1", b"B2")
@@ -96,6 +97,23 @@ class Leftovers(ToolTestCase):
         self.assertRewritten(result, stay)
         with open(outside, "rb") as f:
             self.assertEqual(f.read(), STOCK)
+
+    def test_a_leftover_on_a_full_disk_counts_as_room(self):
+        # 16 MiB: 8 taken beside the folder, 6 by a leftover, and a kept product whose
+        # tabs (3 MB) fit only once the leftover is gone.
+        parent = os.path.dirname(self.folder)
+        harness.mount_small_file_system(self, parent, 16)
+        os.mkdir(self.folder)
+        with open(os.path.join(parent, "filler"), "wb") as f:
+            f.write(b"\0" * (8 << 20))
+        self.put(ours("0123456789ab"), b"\0" * (6 << 20))
+        depth = 1750
+        self.put(STOCK_NAME, nested(depth, b"A1"))
+        self.put(LIST_NAME, b"A1\n")
+        result = self.run_tool()
+        self.assertRun(result, [removing(0), END])
+        self.assertEqual(result.stock, b"".join(nested_saved(depth)))
+        self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
 
     def test_a_file_held_as_a_writer_holds_it_stays(self):
         held = ours("abcdefabcdef")
