@@ -2,14 +2,20 @@
 // an unnamed file in the stock file's folder (O_TMPFILE), so that a run killed while
 // writing leaves nothing behind, and it gets a name only just before the rename.
 // Where the file system refuses unnamed files, a named one is created instead.
+// The writer holds an exclusive lock on its temporary file until the rename, so that
+// the temporary files a power cut left behind can be told from one that another run
+// is writing: those are removed before a rewrite.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -63,6 +69,67 @@ bool folderAllowsReplace(const fs::path& folder) {
     const bool known = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     close(fd);
     return !known || (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+// Takes the lock that marks the temporary file `fd` as being written. False only
+// when another process holds it; where the file system has no locks, no run can take
+// one and none removes the file, so the writer goes on without it.
+bool lockAsWriter(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Calls `use` with the entry `name` of the folder `folderFd`, its status and a
+// descriptor that holds its lock, if it is a regular file that no run is writing: one
+// whose writer's lock can be taken. A writer takes the lock before it writes and
+// checks afterwards that its name still leads to its file, so a file removed while
+// held here is one its writer gives up.
+void withUnheld(int folderFd, const char* name,
+                const std::function<void(int, const char*, const struct stat&)>& use) {
+    struct stat entry {};
+    if (fstatat(folderFd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) {
+        return;
+    }
+    const int fd =
+        openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    struct stat again {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && sameFile(opened, entry) &&
+        fstatat(folderFd, name, &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, opened)) {
+        use(folderFd, name, opened);
+    }
+    close(fd);
+}
+
+// Calls `use` for each temporary file of an earlier run beside `target` that no run
+// holds, as withUnheld does.
+void forEachLeftover(const fs::path& target,
+                     const std::function<void(int, const char*, const struct stat&)>& use) {
+    DIR* folder = opendir(target.parent_path().c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        if (isTemporaryNameFor(entry->d_name, target)) {
+            withUnheld(dirfd(folder), entry->d_name, use);
+        }
+    }
+    closedir(folder);
+}
+
+// Removes the temporary files of earlier runs beside `target` that no run holds: a
+// power cut may leave one with all or part of a new content. Best effort: a file that
+// cannot be removed stays, and the rewrite goes on.
+void removeLeftovers(const fs::path& target) {
+    forEachLeftover(target, [](int folderFd, const char* name, const struct stat&) {
+        unlinkat(folderFd, name, 0);
+    });
 }
 
 bool readAcl(const fs::path& target, FileRules& rules) {
@@ -172,7 +239,8 @@ Attempt replaceThroughUnnamedFile(const fs::path& target, const FileRules& rules
         return cannotStore(errno) || errno == EISDIR ? Attempt::unnamedUnavailable
                                                      : Attempt::failed;
     }
-    std::FILE* stream = giveRules(fd, rules) ? fdopen(fd, "wb") : nullptr;
+    // Nobody else can see the file before it has a name, so the lock is free.
+    std::FILE* stream = lockAsWriter(fd) && giveRules(fd, rules) ? fdopen(fd, "wb") : nullptr;
     if (stream == nullptr) {
         close(fd);
         return Attempt::failed;
@@ -193,11 +261,28 @@ Attempt replaceThroughUnnamedFile(const fs::path& target, const FileRules& rules
     return closeAndRename(stream, temporary, target, folder) ? Attempt::replaced : Attempt::failed;
 }
 
+// Whether the name `name` still leads to the open file `fd`.
+bool stillNamed(int fd, const fs::path& name) {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && lstat(name.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
 // Opens a file that did not exist before, private to the user and never through a
-// link, and gives it the old file's rules; -1 on failure.
+// link, locks it as a writer and gives it the old file's rules; -1 on failure. A file
+// that another run's removal of leftovers took between its creation and its lock is
+// given up, with EEXIST, so that a fresh name is tried.
 int createNamed(const fs::path& name, const FileRules& rules) {
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 && !giveRules(fd, rules)) {
+    if (fd < 0) {
+        return -1;
+    }
+    if (!lockAsWriter(fd) || !stillNamed(fd, name)) {
+        close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    if (!giveRules(fd, rules)) {
         close(fd);
         unlink(name.c_str());
         return -1;
@@ -234,6 +319,17 @@ bool flushToDisk(std::FILE* stream) {
     return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
+std::uintmax_t leftoverRoom(const std::string& path) {
+    fs::path target;
+    std::uintmax_t room = 0;
+    if (resolveTarget(path, target)) {
+        forEachLeftover(target, [&room](int, const char*, const struct stat& info) {
+            room += static_cast<std::uintmax_t>(info.st_blocks) * 512;
+        });
+    }
+    return room;
+}
+
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
     fs::path target;
@@ -242,6 +338,7 @@ bool replaceFileAtomically(const std::string& path,
         !folderAllowsReplace(target.parent_path()) || !readRules(target, rules)) {
         return false;
     }
+    removeLeftovers(target);
     const Attempt attempt = replaceThroughUnnamedFile(target, rules, writeContent);
     if (attempt != Attempt::unnamedUnavailable) {
         return attempt == Attempt::replaced;

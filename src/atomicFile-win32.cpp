@@ -206,19 +206,6 @@ void discard(TemporaryFile& temporary) {
     }
 }
 
-// Whether `name` has the shape of the temporary files that a replace of the file
-// named `stockName` makes beside it: that name, the marker and the random digits.
-bool isTemporaryNameOf(const std::wstring& name, const std::wstring& stockName) {
-    const std::wstring prefix = stockName + L"" STOCK_TRIM_TEMPORARY_MARKER;
-    const auto isDigit = [](wchar_t c) {
-        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-    };
-    return name.size() == prefix.size() + STOCK_TRIM_TEMPORARY_DIGITS &&
-           name.compare(0, prefix.size(), prefix) == 0 &&
-           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       isDigit);
-}
-
 // Deletes the file `name` unless another program holds it open. Every run holds its
 // temporary file open without sharing from its creation to its rename or deletion,
 // so a file that can be opened without sharing is no running replace's. A link is
@@ -251,7 +238,7 @@ void deleteLeftovers(const fs::path& target) {
     do {
         const DWORD notTemporary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
         if ((found.dwFileAttributes & notTemporary) == 0 &&
-            isTemporaryNameOf(found.cFileName, target.filename().native())) {
+            isTemporaryNameFor(fs::path(found.cFileName), target)) {
             deleteUnlessHeld(target.parent_path() / found.cFileName);
         }
     } while (WIN32_CALL(FindNextFileW)(search, &found));

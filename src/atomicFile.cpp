@@ -28,6 +28,23 @@ fs::path temporaryNameBeside(const fs::path& target) {
     return name;
 }
 
+bool isTemporaryNameFor(const fs::path& candidate, const fs::path& target) {
+    const fs::path::string_type name = candidate.filename().native();
+    fs::path::string_type prefix = target.filename().native();
+    prefix += fs::path(STOCK_TRIM_TEMPORARY_MARKER).native();
+    if (name.size() != prefix.size() + STOCK_TRIM_TEMPORARY_DIGITS ||
+        name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const auto c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int createWithFreshName(const fs::path& target, fs::path& name,
                         const std::function<int(const fs::path&)>& create) {
     int result = -1;

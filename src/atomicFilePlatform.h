@@ -16,6 +16,12 @@
 // name's shape is defined in fixedNames.h.
 std::filesystem::path temporaryNameBeside(const std::filesystem::path& target);
 
+// Whether the file name of `candidate` has the shape that temporaryNameBeside gives
+// beside `target`: the target's file name, the marker and the random digits. Only
+// the file names are compared, not the folders.
+bool isTemporaryNameFor(const std::filesystem::path& candidate,
+                        const std::filesystem::path& target);
+
 // Tries `create` with new names beside `target` while the one it got is taken
 // (errno EEXIST); returns its last result, with `name` the name it was given.
 int createWithFreshName(const std::filesystem::path& target, std::filesystem::path& name,

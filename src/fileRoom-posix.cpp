@@ -1,4 +1,4 @@
-// The room for a new file from statvfs and the file-size limit.
+// The room for a new file: statvfs, the leftovers the replace removes, the size limit.
 
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "atomicFile.h"
 #include "fileRoom.h"
 
 std::uintmax_t roomForFile(const char* path) {
@@ -19,6 +20,10 @@ std::uintmax_t roomForFile(const char* path) {
         const std::uintmax_t blockSize = fileSystem.f_frsize;
         room =
             blockSize != 0 && blocks > UINTMAX_MAX / blockSize ? UINTMAX_MAX : blocks * blockSize;
+        // The replace removes what a power cut left beside the file before it writes;
+        // counted as taken, a large leftover on a full disk would never go.
+        const std::uintmax_t leftovers = leftoverRoom(path);
+        room = room > UINTMAX_MAX - leftovers ? UINTMAX_MAX : room + leftovers;
     }
     struct rlimit limit {};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "atomicFile.h"
+#include "atomicFilePlatform.h"
 #include "scratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,31 @@ TEST_F(ReplaceFileAtomically, FailedWriteKeepsOldContent) {
     }));
     EXPECT_EQ(read(file), "old");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST(IsTemporaryNameFor, OnlyTheTargetsNameTheMarkerAndTwelveLowerCaseDigits) {
+    const fs::path target = fs::path("xml") / "stock.xml";
+    // name: whether it is a temporary name of `target`
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {"stock.xml.tmp-0123456789ab", true},
+        {"stock.xml.tmp-ffffffffffff", true},
+        {"stock.xml.tmp-0123456789a", false},    // a digit short
+        {"stock.xml.tmp-0123456789abc", false},  // a digit more
+        {"stock.xml.tmp-0123456789AB", false},   // upper case
+        {"stock.xml.tmp-0123456789ag", false},   // not hexadecimal
+        {"stock.xml.tmp_0123456789ab", false},   // another marker
+        {"other.xml.tmp-0123456789ab", false},   // another file's
+        {"xstock.xml.tmp-0123456789ab", false},
+        {"stock.xml", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isTemporaryNameFor(fs::path("elsewhere") / c.name, target), c.ours) << c.name;
+    }
+    EXPECT_TRUE(isTemporaryNameFor(temporaryNameBeside(target), target));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
  *   STOCK_TRIM_FAIL_PATH   only calls on a file whose path holds this text count
  *   STOCK_TRIM_FAIL_KILL   if set, the process kills itself with SIGKILL where it
  *                          would fail
+ *   STOCK_TRIM_FAIL_STOP   a step: the process stops itself (SIGSTOP) at the first
+ *                          call of it that counts, before the call is made or fails
  *   STOCK_TRIM_TRACE       a file to which the steps seen are appended, one a line
  *   STOCK_TRIM_FAIL_MEMORY K:N[:TEXT]: once the K-th read that counts (of a file
  *                          whose path holds TEXT, if given) has begun, the
@@ -111,6 +113,12 @@ static int shouldFail(const char* step, const char* path, int* error) {
         return 0;
     }
     traceLine(step);
+    static int stopped;
+    const char* stop = getenv("STOCK_TRIM_FAIL_STOP");
+    if (stop != NULL && !stopped && strcmp(stop, step) == 0) {
+        stopped = 1;
+        raise(SIGSTOP);
+    }
     readsSeen += strcmp(step, "read") == 0 && memoryCountsRead(path);
     static int seen[64];
     const char* entries = getenv("STOCK_TRIM_FAIL");

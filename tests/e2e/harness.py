@@ -119,6 +119,16 @@ def file_size_limit(limit, action=signal.SIG_DFL):
     return apply
 
 
+def mount_small_file_system(case, path, size_mib):
+    """Mounts a tmpfs of `size_mib` MiB on `path` for test `case`, or skips the test
+    where mounting is not allowed (not root)."""
+    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % size_mib, "tmpfs", path],
+                          stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        case.skipTest("cannot mount a file system: %r" % done.stderr)
+    case.addCleanup(subprocess.run, ["umount", path], check=True)
+
+
 def check_lists_refused(case, stock, lists):
     """Runs the tool of test `case` on `stock` with each of `lists` (name: symbol list):
     each is refused as unreadable, and the stock file is left alone."""

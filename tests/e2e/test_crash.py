@@ -2,7 +2,8 @@
 """Crash safety: the tool killed at random moments of a large rewrite.
 
 Whenever the tool dies, the stock file must be byte for byte the old file or the
-new one; a killed run may leave its temporary file behind, nothing else.
+new one; a killed run may leave its temporary file behind, nothing else, and the
+next run that goes through removes it.
 
 Usage: test_crash.py --exe PATH [unittest arguments]
 """
@@ -96,10 +97,18 @@ class CrashSafety(ToolTestCase):
             found = digest(stock)
             self.assertIn(found, (old_digest, new_digest))
             outcomes["old" if found == old_digest else "new"] += 1
+            # What a kill leaves beside the stock file stays for the runs after it.
             for entry in os.listdir(self.folder):
                 if entry not in (STOCK_NAME, LIST_NAME):
                     self.assertTrue(is_temporary_name(entry), entry)
-                    os.remove(self.path(entry))
+        left = len(os.listdir(self.folder)) - 2
+        # A run that goes through removes every temporary file that the kills left.
+        shutil.copyfile(original, stock)
+        last = self.run_tool(stdin=subprocess.DEVNULL, timeout=300)
+        self.assertEqual((last.returncode, digest(stock)), (0, new_digest))
+        self.assertEqual(last.entries, sorted([STOCK_NAME, LIST_NAME]))
+        print("\n%d temporary files left by the kills, removed by the next run" % left,
+              file=sys.stderr)
         print("\n%d kills (%d before the end of the work, which takes %.2f s): %s"
               % (KILLS, killed_while_working, duration, outcomes), file=sys.stderr)
         self.assertGreaterEqual(killed_while_working, 30)

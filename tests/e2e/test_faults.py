@@ -169,20 +169,21 @@ class FailingSteps(ToolTestCase):
         self.assertUnchanged(result, stock)
 
     def test_new_file_that_cannot_fit_is_never_begun(self):
-        # A kept product nested 20,000 levels deep makes 400 MB of tabs.
-        depth = 20000
-        stock = (b"<products><product_list><p><symbol>A1</symbol>" + b"<n>" * depth
-                 + b"</n>" * depth + b"</p></product_list></products>")
-        # name: (preexec function, or None; mount a small file system on the folder)
-        cases = {"FileSizeLimit": (file_size_limit(16 << 20), False), "FreeSpace": (None, True)}
-        for name, (preexec, small) in cases.items():
+        # A kept product nested `depth` levels deep makes about depth ** 2 tabs: 400 MB
+        # at 20,000 levels, 5.3 MB at 2,300.
+        def nested(depth):
+            return (b"<products><product_list><p><symbol>A1</symbol>" + b"<n>" * depth
+                    + b"</n>" * depth + b"</p></product_list></products>")
+        # name: (preexec function, or None; None, or the MiB already taken on a file
+        # system of 16 MiB mounted for the test; the depth). With 12 MiB taken the
+        # new file would fit on the empty file system but not in what is free.
+        cases = {"FileSizeLimit": (file_size_limit(16 << 20), None, 20000),
+                 "FreeSpace": (None, 0, 20000), "FreeSpaceMostlyTaken": (None, 12, 2300)}
+        for name, (preexec, taken, depth) in cases.items():
             with self.subTest(name):
-                if small:
-                    done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16m", "tmpfs",
-                                           self.folder], stderr=subprocess.PIPE)
-                    if done.returncode != 0:
-                        self.skipTest("cannot mount a file system: %r" % done.stderr)
-                    self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+                if taken is not None:
+                    self.mount_small_file_system(taken)
+                stock = nested(depth)
                 self.prepare(False)
                 self.put(STOCK_NAME, stock)
                 if os.path.exists(self.trace):
@@ -196,6 +197,15 @@ class FailingSteps(ToolTestCase):
                 self.assertIn("read", steps)
                 self.assertEqual([s for s in steps if s.startswith(("open-", "create-mode"))], [])
 
+    def mount_small_file_system(self, taken):
+        """Mounts a file system of 16 MiB on the folder's parent, for this subtest, with
+        `taken` MiB of it filled by a file beside the folder."""
+        parent = os.path.dirname(self.folder)
+        harness.mount_small_file_system(self, parent, 16)
+        os.mkdir(self.folder)
+        with open(os.path.join(parent, "filler"), "wb") as f:
+            f.write(b"\0" * (taken << 20))
+
     def test_memory_running_out_during_the_rewrite(self):
         # Allocations fail from the N-th one after the read before the rewrite has
         # begun, for N = 0, 1, 2, ... until the run goes through.
@@ -205,33 +215,42 @@ class FailingSteps(ToolTestCase):
         # name: the lines before "END"
         outcomes = {"SecondLoad": [removing(1), READ_FAILED],
                     "Rewrite": [removing(1), WRITE_FAILED], "Done": [removing(1)]}
+        # Text made of whitespace only by its references becomes a CDATA section in
+        # the rewrite; one too long for the document's own pages makes that need memory.
+        spaces = STOCK.replace(b"A1</symbol>", b"A1</symbol><d>" + b"&#32;" * 40000 + b"</d>")
+        kept = saved(b"A1").replace(b"</symbol>\n", b"</symbol>\n\t\t\t<d><![CDATA[" + b" " * 40000
+                                    + b"]]></d>\n")
+        # name: (stock file, what the run that goes through writes)
+        stocks = {"Plain": (STOCK, saved(b"A1")), "WhitespaceText": (spaces, kept)}
         for form, failure in (("unnamed", ""), ("named", NAMED)):
-            self.check_memory_running_out(form, failure, outcomes)
+            for stock_name, (stock, done) in stocks.items():
+                self.check_memory_running_out(form, failure, outcomes, stock_name, stock, done)
 
-    def check_memory_running_out(self, form, failure, outcomes):
+    def check_memory_running_out(self, form, failure, outcomes, stock_name, stock, done):
         seen = []
         for allowed in range(100000):
             self.prepare(False)
+            self.put(STOCK_NAME, stock)
             # The folder's path, where the unnamed file is refused; the allocations
             # counted from the second read of the stock file.
             result = self.run_tool(env={
                 "LD_PRELOAD": PRELOAD, "STOCK_TRIM_FAIL": failure,
                 "STOCK_TRIM_FAIL_PATH": "Desktop/xml",
                 "STOCK_TRIM_FAIL_MEMORY": "2:%d:%s" % (allowed, STOCK_NAME)})
-            with self.subTest(form=form, allowed=allowed):
+            with self.subTest(form=form, stock=stock_name, allowed=allowed):
                 outcome = [name for name, lines in outcomes.items()
                            if result.stdout == b"".join(line + b"\n" for line in lines + [END])
                            + harness.HOST.pause_prompt]
                 self.assertEqual(len(outcome), 1, result.stdout)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
-                self.assertEqual(result.stock, saved(b"A1") if outcome == ["Done"] else STOCK)
+                self.assertEqual(result.stock, done if outcome == ["Done"] else stock)
                 self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
             outcome = outcome[0] if len(outcome) == 1 else "Unexpected"
             if not seen or seen[-1] != outcome:
                 seen.append(outcome)
             if outcome in ("Done", "Unexpected"):
                 break
-        self.assertEqual(seen, ["SecondLoad", "Rewrite", "Done"], form)
+        self.assertEqual(seen, ["SecondLoad", "Rewrite", "Done"], (form, stock_name))
 
     def test_killed_while_writing_leaves_nothing(self):
         # The unnamed file has no name until the writing is over and flushed.

@@ -122,11 +122,7 @@ class HostileInput(ToolTestCase):
 
     def mount_small_file_system(self, size):
         """Mounts a file system of `size` MiB on the folder, for this test only."""
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dm" % size, "tmpfs",
-                               self.folder], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        if done.returncode != 0:
-            self.skipTest("cannot mount a file system: %s" % done.stderr.decode().strip())
-        self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+        harness.mount_small_file_system(self, self.folder, size)
 
     def run_counting_writes(self, preexec_fn):
         """Runs the tool on the files in place; returns its Result and the number of
