@@ -37,6 +37,8 @@ TEST_F(StockBytes, OnlyARegularFileIsReadWhole) {
         {"an empty file", [] { writeStock(""); }, pugi::status_ok, ""},
         {"nothing", [] {}, pugi::status_file_not_found, ""},
         {"a folder", [&] { fs::create_directory(stock); }, pugi::status_file_not_found, ""},
+#ifndef _WIN32
+        // MinGW's library makes no symbolic links, and Windows has no pipes by name.
         {"a link to a file",
          [&] {
              std::ofstream(other, std::ios::binary) << bytes;
@@ -51,7 +53,6 @@ TEST_F(StockBytes, OnlyARegularFileIsReadWhole) {
          pugi::status_file_not_found, ""},
         {"a link to nothing", [&] { fs::create_symlink("other", stock); },
          pugi::status_file_not_found, ""},
-#ifndef _WIN32
         {"a pipe", [&] { ASSERT_EQ(mkfifo(stockFilePath, 0644), 0); }, pugi::status_file_not_found,
          ""},
 #endif
