@@ -17,7 +17,7 @@ size=${1:-200000}
 python=/usr/bin/python3
 folder=C:/Users/Administrator/Desktop/xml
 
-"$repo/scripts/install-missing" cmake g++ make libpugixml-dev valgrind python3
+"$repo/scripts/install-missing" cmake g++ make libpugixml-dev libutf8proc-dev valgrind python3
 
 echo "== building in $build (Release)"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCK_TRIM_TESTS=OFF >/dev/null

@@ -107,12 +107,19 @@ StockEncoding readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
     const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
+    StockEncoding encoding =
+        stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
     std::string unescaped;
+    std::string_view asLoaded;
     for (pugi::xml_node product = productList(doc).first_child(); product;
          product = product.next_sibling()) {
-        allIDs.push_back(symbolOf(product, load, unescaped));
+        const std::string_view symbol = symbolOf(product, load, unescaped, &asLoaded);
+        if (load.escapedBytes) {
+            noteSymbolBytes(asLoaded, symbol, allIDs.size(), encoding);
+        }
+        allIDs.push_back(symbol);
     }
-    return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
+    return encoding;
 }
 
 void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded) {

@@ -96,11 +96,62 @@ const char* symbolText(const pugi::xml_node& product) {
 }  // namespace
 
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped) {
+                          std::string& unescaped, std::string_view* asLoaded) {
     const char* symbol = symbolText(product);
     if (!load.escapedBytes) {
         return symbol;
     }
-    unescaped = unescapeBytes(symbol);
+    const std::string_view escaped = symbol;
+    if (asLoaded != nullptr) {
+        *asLoaded = escaped;
+    }
+    unescaped = unescapeBytes(escaped);
     return unescaped;
+}
+
+namespace {
+
+// The value of the `encoding` pseudo-attribute of a declaration as the XML library
+// writes one (double quotes, a quote in the value written as a reference).
+std::string_view declaredEncoding(std::string_view declaration) {
+    constexpr std::string_view key = " encoding=\"";
+    const std::size_t start = declaration.find(key);
+    if (start == std::string_view::npos) {
+        return std::string_view();
+    }
+    const std::size_t valueAt = start + key.size();
+    const std::size_t end = declaration.find('"', valueAt);
+    return end == std::string_view::npos ? std::string_view()
+                                         : declaration.substr(valueAt, end - valueAt);
+}
+
+}  // namespace
+
+StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1) {
+    StockEncoding stock;
+    if (!keptDeclaration.empty()) {
+        stock.ownBytes = true;
+        stock.charset = charsetNamed(declaredEncoding(keptDeclaration));
+    } else if (convertedFromLatin1) {
+        stock.charset = charsetNamed("ISO-8859-1");
+    }
+    return stock;
+}
+
+void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, std::size_t place,
+                     StockEncoding& encoding) {
+    // Each of the file's own bytes takes two in the document, and nothing else
+    // changes size: a symbol without them is ASCII or UTF-8 as it stands.
+    if (asLoaded.size() == symbol.size()) {
+        return;
+    }
+    encoding.ownByteSymbols.push_back(place);
+    // An escape starts with 0xC0 or 0xC1, which UTF-8 never holds; a character from a
+    // reference beyond ASCII starts with a byte from 0xC2.
+    for (const char c : asLoaded) {
+        if (static_cast<unsigned char>(c) >= 0xC2) {
+            encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
+            return;
+        }
+    }
 }
