@@ -110,13 +110,18 @@ StockEncoding readAllIDs(IDList& allIDs) {
     StockEncoding encoding =
         stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
     std::string unescaped;
-    std::string_view asLoaded;
-    for (pugi::xml_node product = productList(doc).first_child(); product;
-         product = product.next_sibling()) {
-        const std::string_view symbol = symbolOf(product, load, unescaped, &asLoaded);
-        if (load.escapedBytes) {
-            noteSymbolBytes(asLoaded, symbol, allIDs.size(), encoding);
+    const pugi::xml_node first = productList(doc).first_child();
+    if (!load.escapedBytes) {
+        for (pugi::xml_node product = first; product; product = product.next_sibling()) {
+            allIDs.push_back(symbolOf(product, load, unescaped));
         }
+        return encoding;
+    }
+    // An 8-bit file's symbols are noted by what they are made of, for their characters.
+    std::string_view asLoaded;
+    for (pugi::xml_node product = first; product; product = product.next_sibling()) {
+        const std::string_view symbol = symbolOf(product, load, unescaped, &asLoaded);
+        noteSymbolBytes(asLoaded, symbol, allIDs.size(), encoding);
         allIDs.push_back(symbol);
     }
     return encoding;

@@ -138,13 +138,7 @@ StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFr
     return stock;
 }
 
-void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, std::size_t place,
-                     StockEncoding& encoding) {
-    // Each of the file's own bytes takes two in the document, and nothing else
-    // changes size: a symbol without them is ASCII or UTF-8 as it stands.
-    if (asLoaded.size() == symbol.size()) {
-        return;
-    }
+void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
     encoding.ownByteSymbols.push_back(place);
     // An escape starts with 0xC0 or 0xC1, which UTF-8 never holds; a character from a
     // reference beyond ASCII starts with a byte from 0xC2.

@@ -55,10 +55,21 @@ struct StockEncoding {
 // kept) and, when `convertedFromLatin1`, converted from Latin-1 to UTF-8.
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1);
 
+// Notes in `encoding` that the symbol at `place`, `symbol`, held in an escaped
+// document as `asLoaded`, holds bytes of the file's own, and whether it also holds
+// UTF-8 from references.
+void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding);
+
 // Notes in `encoding` what the symbol at `place`, `symbol`, held in an escaped
 // document as `asLoaded`, is made of.
-void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, std::size_t place,
-                     StockEncoding& encoding);
+inline void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, std::size_t place,
+                            StockEncoding& encoding) {
+    // Each of the file's own bytes takes two in the document, and nothing else
+    // changes size: a symbol without them is ASCII or UTF-8 as it stands.
+    if (asLoaded.size() != symbol.size()) {
+        noteOwnBytes(asLoaded, place, encoding);
+    }
+}
 
 // Loads the stock file into `doc` from one read of it, reporting a failure on
 // standard output. Both operations load through here, so that they read the same

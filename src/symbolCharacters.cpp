@@ -12,20 +12,16 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "eightBit.h"
+#include "idSet.h"
 #include "utf8.h"
 
 namespace {
-
-// A list entry that holds characters rather than a line's bytes starts with a NUL,
-// which no line holds (a list with one is not read) and no symbol (the XML library
-// ends a text there). So one set holds both, and a symbol's bytes never meet a
-// reading beyond ASCII, which could be the same bytes for other characters.
-constexpr char charactersMark = '\0';
 
 // The combining marks begin at U+0300. No character below it decomposes, or
 // composes with the one before it: a text of such characters alone (ASCII, Latin-1
@@ -43,10 +39,70 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+// Whether `character` is left as it is by NFC whatever stands around it: it is a
+// starter (combining class 0) that is its own normal form and that composes with no
+// character before it. Those that do are marks (Mn, Mc) and the vowels and final
+// consonants of Hangul. Asked of utf8proc once per character of the first 65,536 and
+// kept; every character beyond them is taken as one that may change.
+bool isInert(std::uint32_t character) {
+    // 0 not asked yet, 1 inert, 2 not; the tool runs on one thread.
+    static std::vector<std::uint8_t> known;
+    if (character >= 0x10000) {
+        return false;
+    }
+    if (known.empty()) {
+        known.resize(0x10000);
+    }
+    std::uint8_t& inert = known[character];
+    if (inert == 0) {
+        const auto code = static_cast<utf8proc_int32_t>(character);
+        const utf8proc_property_t* property = utf8proc_get_property(code);
+        const bool hangulVowelOrFinal = (character >= 0x1161 && character <= 0x1175) ||
+                                        (character >= 0x11A8 && character <= 0x11C2);
+        bool starter = property->combining_class == 0 && !hangulVowelOrFinal &&
+                       property->category != UTF8PROC_CATEGORY_MN &&
+                       property->category != UTF8PROC_CATEGORY_MC &&
+                       property->category != UTF8PROC_CATEGORY_ME;
+        if (starter) {
+            utf8proc_uint8_t bytes[4];
+            const utf8proc_ssize_t size = utf8proc_encode_char(code, bytes);
+            utf8proc_uint8_t* normalized = nullptr;
+            const utf8proc_ssize_t normalizedSize =
+                utf8proc_map(bytes, size, &normalized,
+                             static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+            starter =
+                normalizedSize == size &&
+                std::equal(bytes, bytes + size, static_cast<const utf8proc_uint8_t*>(normalized));
+            std::free(normalized);
+        }
+        inert = starter ? 1 : 2;
+    }
+    return inert == 1;
+}
+
+// Whether the UTF-8 `text` is in NFC as it stands: each of its characters is inert.
+bool isInertText(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end) {
+        if (*at < 0x80) {
+            ++at;
+            continue;
+        }
+        std::uint32_t character = 0;
+        const std::size_t length = utf8CharacterAt(at, end, character);
+        if (length == 0 || (character >= firstComposing && !isInert(character))) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 // Puts `text` from `from` on into NFC where `highest`, its highest character, says
 // that it may not be; false when the library finds no characters there.
 bool normalizeFrom(std::string& text, std::size_t from, std::uint32_t highest) {
-    if (highest < firstComposing) {
+    if (highest < firstComposing || isInertText(std::string_view(text).substr(from))) {
         return true;
     }
     utf8proc_uint8_t* normalized = nullptr;
@@ -70,11 +126,14 @@ bool normalizeFrom(std::string& text, std::size_t from, std::uint32_t highest) {
 // (with `out` as it was) when a byte is no character of the set.
 std::uint32_t appendRead(std::string_view bytes, const CharsetTable& set, bool escaped,
                          std::string& out) {
-    const std::size_t from = out.size();
     // A byte gives at most three bytes of UTF-8, and a character from a reference
-    // takes as many bytes here as in the text.
-    out.resize(from + 3 * bytes.size());
-    char* next = &out[from];
+    // takes as many bytes here as in the text. Written here first, which spares
+    // `out` the filling of the room it would make.
+    static std::vector<char> room;
+    if (room.size() < 3 * bytes.size()) {
+        room.resize(3 * bytes.size());
+    }
+    char* next = room.data();
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
     std::uint32_t highest = 0;
@@ -96,14 +155,13 @@ std::uint32_t appendRead(std::string_view bytes, const CharsetTable& set, bool e
             character = length == 0 ? CharsetTable::noCharacter : character;
         }
         if (character == CharsetTable::noCharacter) {
-            out.resize(from);
             return CharsetTable::noCharacter;
         }
         highest = character > highest ? character : highest;
         next = writeUtf8(next, character);
         at += length;
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
+    out.append(room.data(), static_cast<std::size_t>(next - room.data()));
     return highest;
 }
 
@@ -295,6 +353,27 @@ private:
     std::vector<std::size_t> ends_;            // where each of them ends in `readings_`
 };
 
+// The lengths and first two bytes that a set of texts has, some texts sharing one:
+// a text that has none of them is none of the set.
+class Shapes {
+public:
+    Shapes() : seen_(1U << 16) {}
+    void add(std::string_view text) {
+        seen_[shapeOf(text)] = 1;
+    }
+    bool mayBe(std::string_view text) const {
+        return seen_[shapeOf(text)] != 0;
+    }
+
+private:
+    static std::size_t shapeOf(std::string_view text) {
+        const std::size_t first = text.size() > 0 ? static_cast<unsigned char>(text[0]) : 0;
+        const std::size_t second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+        return ((text.size() & 0xFF) << 8 | ((first * 31 + second) & 0xFF)) & 0xFFFF;
+    }
+    std::vector<unsigned char> seen_;
+};
+
 // Whether `line` has readings other than itself: it is beyond ASCII, or ends in a
 // carriage return.
 bool hasOtherReadings(std::string_view line) {
@@ -329,53 +408,54 @@ std::vector<std::string> lineReadings(std::string_view line, const StockEncoding
     return readings;
 }
 
-bool appendReadings(IDList& neededIDs, const StockEncoding& stock) {
-    // Made for the first line that has other readings: most lists have none.
-    std::optional<LineReader> reader;
-    bool characters = false;
-    std::string marked(1, charactersMark);
-    const std::size_t lines = neededIDs.size();
-    for (std::size_t i = 0; i < lines; ++i) {
-        if (!hasOtherReadings(neededIDs[i])) {
-            continue;
-        }
-        if (!reader) {
-            reader.emplace(stock, ansiCharset(), oemCharset());
-        }
-        // The line is read before anything is appended, which may move it.
-        const std::string line(neededIDs[i]);
-        reader->read(line, [&](std::string_view reading) {
-            if (isAscii(reading)) {
-                if (reading != line) {
-                    neededIDs.push_back(reading);
-                }
-                return;
-            }
-            marked.resize(1);
-            marked.append(reading);
-            neededIDs.push_back(marked);
-            characters = true;
-        });
-    }
-    return characters;
-}
-
-void keepListedCharacters(const IDSet& needed, const IDList& allIDs, const StockEncoding& stock,
+void keepListedCharacters(const IDList& lines, const IDList& allIDs, const StockEncoding& stock,
                           std::vector<bool>& unneeded) {
-    SymbolReader reader(stock);
-    std::string characters(1, charactersMark);
+    // Most lists are plain ASCII, with no carriage return left in a line: their
+    // lines have no reading but themselves, which the selection by bytes has seen.
+    if (lines.isAscii() && !lines.holds('\r')) {
+        return;
+    }
+    // The characters of each symbol that the lines' bytes did not keep. An ASCII
+    // symbol is its own characters.
+    SymbolReader symbolReader(stock);
+    IDList characters;
+    std::vector<std::size_t> places;
+    Shapes shapes;
+    std::string form;
     for (std::size_t place = 0; place < allIDs.size(); ++place) {
-        if (!unneeded[place]) {
-            continue;
+        if (unneeded[place]) {
+            form.clear();
+            if (symbolReader.append(allIDs[place], place, form)) {
+                characters.push_back(form);
+                places.push_back(place);
+                shapes.add(form);
+            }
         }
-        // An ASCII symbol is its characters, which its bytes were looked up as.
-        const std::string_view symbol = allIDs[place];
-        if (isAscii(symbol)) {
-            continue;
+    }
+    if (places.empty()) {
+        return;
+    }
+    // The readings of the lines, of them only those that could be the characters of
+    // one of those symbols: most readings of a line name nothing in stock, and the
+    // set is spared them.
+    LineReader lineReader(stock, ansiCharset(), oemCharset());
+    IDList readings;
+    for (const std::string_view line : lines) {
+        if (hasOtherReadings(line)) {
+            lineReader.read(line, [&readings, &shapes](std::string_view reading) {
+                if (shapes.mayBe(reading)) {
+                    readings.push_back(reading);
+                }
+            });
         }
-        characters.resize(1);
-        if (reader.append(symbol, place, characters) && containsID(needed, characters)) {
-            unneeded[place] = false;
+    }
+    if (readings.empty()) {
+        return;
+    }
+    const IDSetPtr named = makeIDSet(readings);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (containsID(*named, characters[i])) {
+            unneeded[places[i]] = false;
         }
     }
 }

@@ -13,7 +13,6 @@
 
 #include "charset.h"
 #include "idList.h"
-#include "idSet.h"
 #include "stockLoad.h"
 
 // Appends `utf8` in NFC to `out`; false, with `out` as it was, when it is not valid
@@ -36,15 +35,8 @@ std::vector<std::string> lineReadings(std::string_view line, const StockEncoding
                                       const std::optional<Charset>& ansi,
                                       const std::optional<Charset>& oem);
 
-// Appends to `neededIDs`, after its lines, their readings (with this platform's ANSI
-// and OEM code pages) other than the lines themselves: an ASCII one as it is, which
-// names a symbol by its bytes, and one beyond ASCII marked as characters, which names
-// a symbol by its characters only. Returns whether one beyond ASCII was appended;
-// then keepListedCharacters must follow the selection by bytes.
-bool appendReadings(IDList& neededIDs, const StockEncoding& stock);
-
 // Takes the mark off each symbol in `unneeded` (one for each of `allIDs`, read with
-// `stock`) that is beyond ASCII and whose characters `needed`, the set of a list with
-// its readings appended, holds as a reading.
-void keepListedCharacters(const IDSet& needed, const IDList& allIDs, const StockEncoding& stock,
+// `stock`) whose characters are a reading of one of `lines` (with this platform's
+// ANSI and OEM code pages). The marks are those of the selection by bytes.
+void keepListedCharacters(const IDList& lines, const IDList& allIDs, const StockEncoding& stock,
                           std::vector<bool>& unneeded);

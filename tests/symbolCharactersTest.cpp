@@ -8,7 +8,6 @@
 #include "caseName.h"
 #include "charset.h"
 #include "eightBit.h"
-#include "idSet.h"
 #include "run.h"
 #include "stockLoad.h"
 #include "symbolCharacters.h"
@@ -215,9 +214,8 @@ std::vector<std::size_t> keptPlaces(const std::vector<bool>& unneeded) {
     return kept;
 }
 
-// The selection as a run makes it: the lines with their readings, by bytes, then by
-// characters. It keeps what a line names in any encoding and normal form, and every
-// product that the lines' bytes alone keep.
+// The selection as a run makes it: by bytes, then by characters. It keeps what a line names in any
+// encoding and normal form, and every product that the lines' bytes alone keep.
 TEST_P(CharacterSelection, KeepsMoreNeverFewer) {
     const CharacterSelectionCase& selection = GetParam();
     StockEncoding stock = selection.stock;
@@ -231,13 +229,8 @@ TEST_P(CharacterSelection, KeepsMoreNeverFewer) {
     }
     const std::vector<std::size_t> strict = keptPlaces(markUnneeded(symbols, selection.lines));
 
-    IDList neededIDs = selection.lines;
-    const bool characters = appendReadings(neededIDs, stock);
-    const IDSetPtr needed = makeIDSet(neededIDs);
-    std::vector<bool> unneeded = markMissing(*needed, symbols);
-    if (characters) {
-        keepListedCharacters(*needed, symbols, stock, unneeded);
-    }
+    std::vector<bool> unneeded = markUnneeded(symbols, selection.lines);
+    keepListedCharacters(selection.lines, symbols, stock, unneeded);
     const std::vector<std::size_t> kept = keptPlaces(unneeded);
     EXPECT_EQ(kept, selection.kept);
     EXPECT_TRUE(std::includes(kept.begin(), kept.end(), strict.begin(), strict.end()));
@@ -320,23 +313,5 @@ INSTANTIATE_TEST_SUITE_P(
                                eightBit(*charsetNamed("windows-1252")),
                                {}}),
     CaseName());
-
-TEST(AppendReadings, AsciiListsGetNoneCharactersMarked) {
-    IDList ascii = {"A1", "KUB-001", "A1"};
-    EXPECT_FALSE(appendReadings(ascii, eightBit(cp1250)));
-    EXPECT_EQ(ascii, (IDList{"A1", "KUB-001", "A1"}));
-
-    // An ASCII reading is an entry by bytes; a carriage return inside a line is
-    // part of it.
-    IDList withReturn = {"A\rB", "KUB-001\r"};
-    EXPECT_FALSE(appendReadings(withReturn, eightBit(cp1250)));
-    EXPECT_EQ(withReturn, (IDList{"A\rB", "KUB-001\r", "KUB-001"}));
-
-    IDList polish = {"\xC5\xBB"};
-    EXPECT_TRUE(appendReadings(polish, eightBit(cp1250)));
-    EXPECT_EQ(polish,
-              (IDList{"\xC5\xBB", std::string("\0\xC5\xBB", 3),
-                      std::string("\0\xC4\xB9\xC2\xBB", 5), std::string("\0\xC3\x85\xC2\xBB", 5)}));
-}
 
 }  // namespace
