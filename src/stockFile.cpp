@@ -120,7 +120,7 @@ StockEncoding readAllIDs(IDList& allIDs) {
     // An 8-bit file's symbols are noted by what they are made of, for their characters.
     std::string_view asLoaded;
     for (pugi::xml_node product = first; product; product = product.next_sibling()) {
-        const std::string_view symbol = symbolOf(product, load, unescaped, &asLoaded);
+        const std::string_view symbol = escapedSymbolOf(product, unescaped, asLoaded);
         noteSymbolBytes(asLoaded, symbol, allIDs.size(), encoding);
         allIDs.push_back(symbol);
     }

@@ -2,6 +2,7 @@
 
 #include "stockLoad.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -96,16 +97,19 @@ const char* symbolText(const pugi::xml_node& product) {
 }  // namespace
 
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped, std::string_view* asLoaded) {
+                          std::string& unescaped) {
     const char* symbol = symbolText(product);
     if (!load.escapedBytes) {
         return symbol;
     }
-    const std::string_view escaped = symbol;
-    if (asLoaded != nullptr) {
-        *asLoaded = escaped;
-    }
-    unescaped = unescapeBytes(escaped);
+    unescaped = unescapeBytes(symbol);
+    return unescaped;
+}
+
+std::string_view escapedSymbolOf(const pugi::xml_node& product, std::string& unescaped,
+                                 std::string_view& asLoaded) {
+    asLoaded = symbolText(product);
+    unescaped = unescapeBytes(asLoaded);
     return unescaped;
 }
 
@@ -138,14 +142,27 @@ StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFr
     return stock;
 }
 
-void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
+void noteOwnBytes(std::string_view asLoaded, std::size_t escapes, std::size_t place,
+                  StockEncoding& encoding) {
     encoding.ownByteSymbols.push_back(place);
-    // An escape starts with 0xC0 or 0xC1, which UTF-8 never holds; a character from a
-    // reference beyond ASCII starts with a byte from 0xC2.
-    for (const char c : asLoaded) {
-        if (static_cast<unsigned char>(c) >= 0xC2) {
-            encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
-            return;
+    // An escape starts with 0xC0 or 0xC1 and goes on with a byte below 0xC0; a
+    // character from a reference beyond ASCII starts with a byte from 0xC2 up. So the
+    // symbol holds one too when it has more bytes from 0xC0 up, whose two high bits
+    // are set, than escapes. They are counted a word at a time.
+    constexpr std::uint64_t highBits = 0x8080808080808080U;
+    std::size_t leads = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= asLoaded.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, asLoaded.data() + at, sizeof word);
+        for (std::uint64_t set = word & (word << 1) & highBits; set != 0; set &= set - 1) {
+            ++leads;
         }
+    }
+    for (; at < asLoaded.size(); ++at) {
+        leads += static_cast<unsigned char>(asLoaded[at]) >= 0xC0 ? 1 : 0;
+    }
+    if (leads > escapes) {
+        encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
     }
 }

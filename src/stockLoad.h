@@ -55,10 +55,11 @@ struct StockEncoding {
 // kept) and, when `convertedFromLatin1`, converted from Latin-1 to UTF-8.
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1);
 
-// Notes in `encoding` that the symbol at `place`, `symbol`, held in an escaped
-// document as `asLoaded`, holds bytes of the file's own, and whether it also holds
-// UTF-8 from references.
-void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding);
+// Notes in `encoding` that the symbol at `place`, held in an escaped document as
+// `asLoaded` with `escapes` of the file's own bytes, holds them, and whether it also
+// holds UTF-8 from references.
+void noteOwnBytes(std::string_view asLoaded, std::size_t escapes, std::size_t place,
+                  StockEncoding& encoding);
 
 // Notes in `encoding` what the symbol at `place`, `symbol`, held in an escaped
 // document as `asLoaded`, is made of.
@@ -67,7 +68,7 @@ inline void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, 
     // Each of the file's own bytes takes two in the document, and nothing else
     // changes size: a symbol without them is ASCII or UTF-8 as it stands.
     if (asLoaded.size() != symbol.size()) {
-        noteOwnBytes(asLoaded, place, encoding);
+        noteOwnBytes(asLoaded, asLoaded.size() - symbol.size(), place, encoding);
     }
 }
 
@@ -86,7 +87,11 @@ pugi::xml_node productList(const pugi::xml_document& doc);
 
 // The symbol of a product node as the file's own bytes: the text of the document
 // itself, or, when the load escaped the file's bytes, that text unescaped into
-// `unescaped` (and, with `asLoaded`, the escaped text there). Every reader of a
-// symbol goes through here.
+// `unescaped`. Every reader of a symbol goes through here or through escapedSymbolOf.
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped, std::string_view* asLoaded = nullptr);
+                          std::string& unescaped);
+
+// symbolOf for a load that escaped the file's bytes, with the escaped text, as the
+// document holds it, in `asLoaded`.
+std::string_view escapedSymbolOf(const pugi::xml_node& product, std::string& unescaped,
+                                 std::string_view& asLoaded);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "eightBit.h"
@@ -80,29 +81,30 @@ bool isInert(std::uint32_t character) {
     return inert == 1;
 }
 
-// Whether the UTF-8 `text` is in NFC as it stands: each of its characters is inert.
-bool isInertText(std::string_view text) {
+// Whether NFC may change `character` or the one before it.
+bool mayChange(std::uint32_t character) {
+    return character >= firstComposing && !isInert(character);
+}
+
+// Whether the UTF-8 `text`, valid, may change under NFC.
+bool mayChangeText(std::string_view text) {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = at + text.size();
     while (at < end) {
-        if (*at < 0x80) {
-            ++at;
-            continue;
-        }
-        std::uint32_t character = 0;
-        const std::size_t length = utf8CharacterAt(at, end, character);
-        if (length == 0 || (character >= firstComposing && !isInert(character))) {
-            return false;
+        std::uint32_t character = *at;
+        const std::size_t length = *at < 0x80 ? 1 : utf8CharacterAt(at, end, character);
+        if (length == 0 || mayChange(character)) {
+            return true;
         }
         at += length;
     }
-    return true;
+    return false;
 }
 
-// Puts `text` from `from` on into NFC where `highest`, its highest character, says
-// that it may not be; false when the library finds no characters there.
-bool normalizeFrom(std::string& text, std::size_t from, std::uint32_t highest) {
-    if (highest < firstComposing || isInertText(std::string_view(text).substr(from))) {
+// Puts `text` from `from` on into NFC, when `mayChange`; false when the library
+// finds no characters there.
+bool normalizeFrom(std::string& text, std::size_t from, bool mayChange) {
+    if (!mayChange) {
         return true;
     }
     utf8proc_uint8_t* normalized = nullptr;
@@ -119,57 +121,107 @@ bool normalizeFrom(std::string& text, std::size_t from, std::uint32_t highest) {
     return true;
 }
 
+// How a byte of an 8-bit set reads: its character's UTF-8, of at most three bytes
+// (none for a byte that is no character), and whether NFC may change it.
+struct ByteReading {
+    char bytes[3];
+    std::uint8_t size;
+    bool mayChange;
+};
+
+// How each byte of one 8-bit set reads, so that a text is read a byte at a step.
+struct SetReading {
+    ByteReading bytes[256];
+    bool anyMayChange;  // some byte's character may change under NFC
+};
+
+// The reading of `set`, made the first time it is asked for and kept for the run;
+// the tool runs on one thread.
+const SetReading& readingOf(const CharsetTable& set) {
+    static std::map<const CharsetTable*, std::unique_ptr<SetReading>> made;
+    std::unique_ptr<SetReading>& reading = made[&set];
+    if (!reading) {
+        reading = std::make_unique<SetReading>();
+        reading->anyMayChange = false;
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            ByteReading& read = reading->bytes[byte];
+            const std::uint32_t character = set.characterOf(static_cast<unsigned char>(byte));
+            read.size = 0;
+            // A byte of an 8-bit set stands for a character of the first 65,536 (three
+            // bytes of UTF-8 at most), or for none.
+            if (character < 0x10000) {
+                read.size =
+                    static_cast<std::uint8_t>(writeUtf8(read.bytes, character) - read.bytes);
+                read.mayChange = mayChange(character);
+                reading->anyMayChange = reading->anyMayChange || read.mayChange;
+            }
+        }
+    }
+    return *reading;
+}
+
+// What reading a text gave.
+enum class Read { none, asItIs, toNormalize };
+
 // Appends the characters of `bytes` to `out` in UTF-8, each byte beyond ASCII read in
 // `set`; with `escaped`, `bytes` is the text of an escaped document (eightBit.h), in
 // which only an escape stands for a byte of the file, and the other bytes beyond
-// ASCII are UTF-8 from references. Returns the highest character, or noCharacter
-// (with `out` as it was) when a byte is no character of the set.
-std::uint32_t appendRead(std::string_view bytes, const CharsetTable& set, bool escaped,
-                         std::string& out) {
+// ASCII are UTF-8 from references. Returns none (with `out` as it was) when a byte is
+// no character of the set, and whether NFC may change what was appended.
+Read appendRead(std::string_view bytes, const SetReading& set, bool escaped, std::string& out) {
     // A byte gives at most three bytes of UTF-8, and a character from a reference
     // takes as many bytes here as in the text. Written here first, which spares
-    // `out` the filling of the room it would make.
+    // `out` the filling of the room it would make; the tool runs on one thread.
     static std::vector<char> room;
-    if (room.size() < 3 * bytes.size()) {
-        room.resize(3 * bytes.size());
+    if (room.size() < 3 * bytes.size() + 3) {
+        room.resize(3 * bytes.size() + 3);
     }
     char* next = room.data();
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = at + bytes.size();
-    std::uint32_t highest = 0;
+    bool changes = false;
     while (at < end) {
-        std::uint32_t character = *at;
+        const ByteReading* read = &set.bytes[*at];
         std::size_t length = 1;
-        if (character < 0x80) {
-            *next++ = static_cast<char>(character);
-            ++at;
+        if (*at < 0x80) {
+            *next++ = static_cast<char>(*at++);
             continue;
         }
-        if (!escaped) {
-            character = set.characterOf(*at);
-        } else if (isEscapeLead(*at) && end - at >= 2) {
-            character = set.characterOf(static_cast<unsigned char>(escapedByte(at[0], at[1])));
-            length = 2;
-        } else {
-            length = utf8CharacterAt(at, end, character);
-            character = length == 0 ? CharsetTable::noCharacter : character;
+        if (escaped) {
+            if (isEscapeLead(*at) && end - at >= 2) {
+                read = &set.bytes[static_cast<unsigned char>(escapedByte(at[0], at[1]))];
+                length = 2;
+            } else {
+                std::uint32_t character = 0;
+                length = utf8CharacterAt(at, end, character);
+                if (length == 0) {
+                    return Read::none;
+                }
+                next = writeUtf8(next, character);
+                changes = changes || mayChange(character);
+                at += length;
+                continue;
+            }
         }
-        if (character == CharsetTable::noCharacter) {
-            return CharsetTable::noCharacter;
+        if (read->size == 0) {
+            return Read::none;
         }
-        highest = character > highest ? character : highest;
-        next = writeUtf8(next, character);
+        next[0] = read->bytes[0];
+        next[1] = read->bytes[1];
+        next[2] = read->bytes[2];
+        next += read->size;
+        changes = changes || read->mayChange;
         at += length;
     }
     out.append(room.data(), static_cast<std::size_t>(next - room.data()));
-    return highest;
+    return changes ? Read::toNormalize : Read::asItIs;
 }
 
 // Appends `utf8` to `out`, in NFC, when it is valid UTF-8 alone, and returns whether it is.
 bool appendNfcFrom(std::string_view utf8, std::string& out) {
     const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = at + utf8.size();
-    std::uint32_t highest = 0;
+    bool changes = false;
     while (at < end) {
         if (*at < 0x80) {
             ++at;
@@ -180,12 +232,12 @@ bool appendNfcFrom(std::string_view utf8, std::string& out) {
         if (length == 0) {
             return false;
         }
-        highest = character > highest ? character : highest;
+        changes = changes || mayChange(character);
         at += length;
     }
     const std::size_t from = out.size();
     out.append(utf8);
-    if (!normalizeFrom(out, from, highest)) {
+    if (!normalizeFrom(out, from, changes)) {
         out.resize(from);
         return false;
     }
@@ -198,7 +250,8 @@ class SymbolReader {
 public:
     explicit SymbolReader(const StockEncoding& stock)
         : stock_(stock),
-          set_(stock.ownBytes && stock.charset ? charsetTable(*stock.charset) : nullptr) {}
+          set_(stock.ownBytes && stock.charset ? charsetTable(*stock.charset) : nullptr),
+          reading_(set_ != nullptr ? &readingOf(*set_) : nullptr) {}
 
     // Appends the characters of `symbol`, at `place`, in NFC to `out`; false when it
     // has none. `place` grows from one call to the next.
@@ -207,20 +260,19 @@ public:
             // ASCII, or UTF-8: from a file the library converted, or from references.
             return appendNfcFrom(symbol, out);
         }
-        if (set_ == nullptr) {
+        if (reading_ == nullptr) {
             return false;
         }
         const std::size_t from = out.size();
-        std::uint32_t highest = 0;
         while (mixed_ < stock_.mixedSymbols.size() && stock_.mixedSymbols[mixed_].first < place) {
             ++mixed_;
         }
-        if (mixed_ < stock_.mixedSymbols.size() && stock_.mixedSymbols[mixed_].first == place) {
-            highest = appendRead(stock_.mixedSymbols[mixed_].second, *set_, true, out);
-        } else {
-            highest = appendRead(symbol, *set_, false, out);
-        }
-        if (highest == CharsetTable::noCharacter || !normalizeFrom(out, from, highest)) {
+        const bool mixed =
+            mixed_ < stock_.mixedSymbols.size() && stock_.mixedSymbols[mixed_].first == place;
+        const Read read = mixed
+                              ? appendRead(stock_.mixedSymbols[mixed_].second, *reading_, true, out)
+                              : appendRead(symbol, *reading_, false, out);
+        if (read == Read::none || !normalizeFrom(out, from, read == Read::toNormalize)) {
             out.resize(from);
             return false;
         }
@@ -238,6 +290,7 @@ private:
 
     const StockEncoding& stock_;
     const CharsetTable* set_;
+    const SetReading* reading_;
     std::size_t own_ = 0;    // the first of ownByteSymbols not passed yet
     std::size_t mixed_ = 0;  // the first of mixedSymbols not passed yet
 };
@@ -253,6 +306,39 @@ std::string_view withoutNoise(std::string_view reading) {
     }
     return reading;
 }
+
+// The lengths and first two bytes that a set of texts has, some texts sharing one:
+// a text that has none of them is none of the set.
+class Shapes {
+public:
+    Shapes() : seen_(1U << 16), starts_(1U << 16) {}
+    void add(std::string_view text) {
+        seen_[shapeOf(text)] = 1;
+        starts_[startOf(text)] = 1;
+    }
+    bool mayBe(std::string_view text) const {
+        return seen_[shapeOf(text)] != 0;
+    }
+    // Whether a text of the set may start with `start`, a text's first two bytes or
+    // fewer.
+    bool mayStartWith(std::string_view start) const {
+        return starts_[startOf(start)] != 0;
+    }
+
+private:
+    static std::size_t shapeOf(std::string_view text) {
+        const std::size_t first = text.size() > 0 ? static_cast<unsigned char>(text[0]) : 0;
+        const std::size_t second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+        return ((text.size() & 0xFF) << 8 | ((first * 31 + second) & 0xFF)) & 0xFFFF;
+    }
+    static std::size_t startOf(std::string_view text) {
+        const std::size_t first = text.size() > 0 ? static_cast<unsigned char>(text[0]) : 0;
+        const std::size_t second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+        return first << 8 | second;
+    }
+    std::vector<unsigned char> seen_;    // 1 for a shape that a text has
+    std::vector<unsigned char> starts_;  // 1 for the first two bytes of a text
+};
 
 // Makes the readings of lines: the sets to read them in are found once.
 class LineReader {
@@ -271,25 +357,32 @@ public:
         }
     }
 
-    // Calls `visit` with each reading of `line`, each once.
+    // Calls `visit` with each reading of `line`, each once. With `shapes`, a reading
+    // in an 8-bit set that could be none of them is left out, before the rest of the
+    // line is read, where the set holds no character that NFC could change.
     template <typename Visit>
-    void read(std::string_view line, Visit visit) {
+    void read(std::string_view line, const Shapes* shapes, Visit visit) {
         readings_.clear();
         ends_.clear();
         if (appendNfcFrom(line, readings_)) {
             keep();
         }
-        for (const CharsetTable* table : tables_) {
+        for (const SetReading* set : sets_) {
+            if (shapes != nullptr && !set->anyMayChange &&
+                !shapes->mayStartWith(startOf(line, *set))) {
+                continue;
+            }
             const std::size_t from = readings_.size();
-            const std::uint32_t highest = appendRead(line, *table, false, readings_);
-            if (highest != CharsetTable::noCharacter && normalizeFrom(readings_, from, highest)) {
+            const Read read = appendRead(line, *set, false, readings_);
+            if (read != Read::none && normalizeFrom(readings_, from, read == Read::toNormalize)) {
                 keep();
             }
         }
         for (const Charset& set : wholeTexts_) {
             const std::size_t from = readings_.size();
             if (convertToUtf8(set, line, readings_) &&
-                normalizeFrom(readings_, from, firstComposing)) {
+                normalizeFrom(readings_, from,
+                              mayChangeText(std::string_view(readings_).substr(from)))) {
                 keep();
             } else {
                 readings_.resize(from);
@@ -303,6 +396,28 @@ public:
     }
 
 private:
+    // The first two bytes (or fewer) of `line`'s reading in `set`.
+    static std::string_view startOf(std::string_view line, const SetReading& set) {
+        static char start[6];
+        std::size_t size = 0;
+        for (std::size_t i = 0; i < line.size() && i < 2 && size < 2; ++i) {
+            const ByteReading& read = set.bytes[static_cast<unsigned char>(line[i])];
+            const std::size_t length = static_cast<unsigned char>(line[i]) < 0x80
+                                           ? 1
+                                           : static_cast<std::size_t>(read.size);
+            if (length == 0) {
+                break;
+            }
+            if (static_cast<unsigned char>(line[i]) < 0x80) {
+                start[size] = line[i];
+            } else {
+                std::copy(read.bytes, read.bytes + length, start + size);
+            }
+            size += length;
+        }
+        return std::string_view(start, size < 2 ? size : 2);
+    }
+
     void addSet(const Charset& set) {
         if (!isSingleByte(set)) {
             for (const Charset& known : wholeTexts_) {
@@ -314,14 +429,16 @@ private:
             return;
         }
         const CharsetTable* table = charsetTable(set);
-        for (const CharsetTable* known : tables_) {
-            if (known == table) {
+        if (table == nullptr) {
+            return;
+        }
+        const SetReading* reading = &readingOf(*table);
+        for (const SetReading* known : sets_) {
+            if (known == reading) {
                 return;
             }
         }
-        if (table != nullptr) {
-            tables_.push_back(table);
-        }
+        sets_.push_back(reading);
     }
 
     // Keeps the reading last appended to `readings_` without its noise, unless that
@@ -347,31 +464,10 @@ private:
         ends_.push_back(readings_.size());
     }
 
-    std::vector<const CharsetTable*> tables_;  // the 8-bit sets, read by table
-    std::vector<Charset> wholeTexts_;          // the sets with lead bytes, read whole
-    std::string readings_;                     // the line's readings, one after the other
-    std::vector<std::size_t> ends_;            // where each of them ends in `readings_`
-};
-
-// The lengths and first two bytes that a set of texts has, some texts sharing one:
-// a text that has none of them is none of the set.
-class Shapes {
-public:
-    Shapes() : seen_(1U << 16) {}
-    void add(std::string_view text) {
-        seen_[shapeOf(text)] = 1;
-    }
-    bool mayBe(std::string_view text) const {
-        return seen_[shapeOf(text)] != 0;
-    }
-
-private:
-    static std::size_t shapeOf(std::string_view text) {
-        const std::size_t first = text.size() > 0 ? static_cast<unsigned char>(text[0]) : 0;
-        const std::size_t second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
-        return ((text.size() & 0xFF) << 8 | ((first * 31 + second) & 0xFF)) & 0xFFFF;
-    }
-    std::vector<unsigned char> seen_;
+    std::vector<const SetReading*> sets_;  // the 8-bit sets, read by table
+    std::vector<Charset> wholeTexts_;      // the sets with lead bytes, read whole
+    std::string readings_;                 // the line's readings, one after the other
+    std::vector<std::size_t> ends_;        // where each of them ends in `readings_`
 };
 
 // Whether `line` has readings other than itself: it is beyond ASCII, or ends in a
@@ -401,7 +497,7 @@ std::vector<std::string> lineReadings(std::string_view line, const StockEncoding
                                       const std::optional<Charset>& oem) {
     std::vector<std::string> readings;
     if (hasOtherReadings(line)) {
-        LineReader(stock, ansi, oem).read(line, [&readings](std::string_view reading) {
+        LineReader(stock, ansi, oem).read(line, nullptr, [&readings](std::string_view reading) {
             readings.emplace_back(reading);
         });
     }
@@ -442,7 +538,7 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
     IDList readings;
     for (const std::string_view line : lines) {
         if (hasOtherReadings(line)) {
-            lineReader.read(line, [&readings, &shapes](std::string_view reading) {
+            lineReader.read(line, &shapes, [&readings, &shapes](std::string_view reading) {
                 if (shapes.mayBe(reading)) {
                     readings.push_back(reading);
                 }

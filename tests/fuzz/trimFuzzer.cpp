@@ -196,14 +196,17 @@ std::vector<std::string> utf8Characters(const std::string& text) {
     return characters;
 }
 
-// `text` in NFC, by utf8proc; nothing when it is not valid UTF-8.
+// `text` in NFC, by utf8proc; nothing when it is not valid UTF-8 (utf8proc refuses
+// the encoded surrogates that the standard library's facet lets through).
 std::optional<std::string> nfc(const std::string& text) {
     if (!validUtf8(text)) {
         return std::nullopt;
     }
     utf8proc_uint8_t* normalized =
         utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
-    check(normalized != nullptr, "utf8proc puts valid UTF-8 into NFC");
+    if (normalized == nullptr) {
+        return std::nullopt;
+    }
     std::string result(reinterpret_cast<const char*>(normalized));
     std::free(normalized);
     return result;
