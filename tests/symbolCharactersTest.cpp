@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                      cp1250,
                      std::nullopt,
                      {"N\xD3\xAF", "N\xC3\x93\xC2\xAF", "N\xC3\x93\xC5\xBB"}},
+        // The UTF-8 "CAFÉ" read as windows-1252 is "CAFÃ‰"; as ISO-8859-1, "CAFÃ" and
+        // the control character U+0089.
+        ReadingsCase{"Utf8LineReadAsAnsi1252",
+                     "CAF\xC3\x89",
+                     utf8Stock,
+                     *charsetNamed("windows-1252"),
+                     std::nullopt,
+                     {"CAF\xC3\x89", "CAF\xC3\x83\xC2\x89", "CAF\xC3\x83\xE2\x80\xB0"}},
         // 98 is no character of windows-1250, nor is the line UTF-8.
         ReadingsCase{"ByteTheSetLacks",
                      "A\x98",

@@ -814,6 +814,28 @@ class ListsThatNameNothing(ToolTestCase):
                 self.assertRun(result, [b"Object to remove: 2", b"END"])
                 self.assertEqual(symbols_as_read(result.stock), [])
 
+    def test_latin1_declaration_over_windows_1252_bytes(self):
+        """The bytes 80-9F are control characters in ISO-8859-1, whatever
+        windows-1252 makes of them (the euro sign, quotes, dashes)."""
+        stock_file = stock(b'<?xml version="1.0" encoding="ISO-8859-1"?>',
+                           b"<product><symbol>A1</symbol><name>\x80 \x84\x96</name></product>")
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\n")
+        self.assertRun(result, [b"Object to remove: 0", b"END"])
+        self.assertEqual(product_elements(result.stock)[0].findtext("name"), "\x80 \x84\x96")
+
+    def test_category_of_products_goes_or_stays_whole(self):
+        """A category inside the product list is one product node, with no symbol of
+        its own: no line keeps it, and every product in it goes with it."""
+        stock_file = stock(b'<?xml version="1.0"?>',
+                           b"<category><product><symbol>A1</symbol></product>"
+                           b"<product><symbol>B2</symbol></product></category>",
+                           product(b"C3"))
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\nB2\r\nC3\r\n")
+        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertEqual([element.tag for element in product_elements(result.stock)],
+                         ["product"])
+        self.assertEqual(symbols_as_read(result.stock), ["C3"])
+
     def test_symbol_over_several_lines_matches_no_line(self):
         stock_file = stock(b'<?xml version="1.0"?>', b"<product><symbol>\r\n  A1\r\n</symbol></product>",
                            product(b"B2"))
