@@ -780,6 +780,28 @@ class CharacterTable(ToolTestCase):
         # Neither ŁÓDŹ nor КРУЖКАЙ has a place in an ISO-8859-1 list.
         self.assertEqual(cases, 7 * 6 - 3 + 1)
 
+    def test_same_normal_form_on_every_build(self):
+        """Composed letters of several scripts, the symbol decomposed and the line
+        composed and the other way round: both builds put them into one form."""
+        letters = [chr(code) for first, last in [(0xC0, 0x17F), (0x1E00, 0x1EFF), (0x386, 0x3CE),
+                                                  (0x400, 0x4FF), (0x304C, 0x30F7), (0xAC00, 0xAC1F),
+                                                  (0x929, 0x934)]
+                   for code in range(first, last + 1)
+                   if unicodedata.normalize("NFD", chr(code)) != chr(code)]
+        words = ["%s-%d" % ("".join(letters[i:i + 4]), i) for i in range(0, len(letters), 4)]
+        for name, stock_form, list_form in [("DecomposedSymbols", "NFD", "NFC"),
+                                            ("DecomposedLines", "NFC", "NFD")]:
+            with self.subTest(name):
+                stock_file = table_stock("utf-8", "UTF-8", [
+                    unicodedata.normalize(stock_form, word).encode("utf-8") for word in words]
+                    + [b"XYZ-9"])
+                lines = [unicodedata.normalize(list_form, word) for word in words]
+                result = self.run_tool(stock=stock_file, symbols=saved_as(lines, "utf-8"))
+                self.assertTrue(result.stdout.startswith(b"Object to remove: 1\nEND\n"),
+                                result.stdout)
+                self.assertEqual(len(symbols_as_read(result.stock)), len(words))
+        self.assertGreater(len(words), 100)
+
     def test_ansi_and_oem_lists_under_wine(self):
         if not isinstance(harness.HOST, harness.WineHost):
             self.skipTest("only Windows has ANSI and OEM code pages")
