@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -30,6 +31,13 @@ namespace {
 constexpr std::uint32_t firstComposing = 0x300;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Whether the eight bytes at `at` are all ASCII, which symbols' digits mostly are.
+bool eightAscii(const unsigned char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return (word & 0x8080808080808080U) == 0;
+}
 
 bool isAscii(std::string_view text) {
     for (const char c : text) {
@@ -181,6 +189,12 @@ Read appendRead(std::string_view bytes, const SetReading& set, bool escaped, std
     const auto* const end = at + bytes.size();
     bool changes = false;
     while (at < end) {
+        if (end - at >= 8 && eightAscii(at)) {
+            std::memcpy(next, at, 8);
+            next += 8;
+            at += 8;
+            continue;
+        }
         const ByteReading* read = &set.bytes[*at];
         std::size_t length = 1;
         if (*at < 0x80) {
@@ -223,6 +237,10 @@ bool appendNfcFrom(std::string_view utf8, std::string& out) {
     const auto* const end = at + utf8.size();
     bool changes = false;
     while (at < end) {
+        if (end - at >= 8 && eightAscii(at)) {
+            at += 8;
+            continue;
+        }
         if (*at < 0x80) {
             ++at;
             continue;
@@ -397,8 +415,8 @@ public:
 
 private:
     // The first two bytes (or fewer) of `line`'s reading in `set`.
-    static std::string_view startOf(std::string_view line, const SetReading& set) {
-        static char start[6];
+    std::string_view startOf(std::string_view line, const SetReading& set) {
+        char* const start = start_;
         std::size_t size = 0;
         for (std::size_t i = 0; i < line.size() && i < 2 && size < 2; ++i) {
             const ByteReading& read = set.bytes[static_cast<unsigned char>(line[i])];
@@ -468,6 +486,7 @@ private:
     std::vector<Charset> wholeTexts_;      // the sets with lead bytes, read whole
     std::string readings_;                 // the line's readings, one after the other
     std::vector<std::size_t> ends_;        // where each of them ends in `readings_`
+    char start_[6];                        // the first bytes of a reading, at most six
 };
 
 // Whether `line` has readings other than itself: it is beyond ASCII, or ends in a
@@ -514,17 +533,17 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
     // The characters of each symbol that the lines' bytes did not keep. An ASCII
     // symbol is its own characters.
     SymbolReader symbolReader(stock);
-    IDList characters;
+    std::string characters;         // each symbol's, one after the other
+    std::vector<std::size_t> ends;  // where each of them ends in `characters`
     std::vector<std::size_t> places;
     Shapes shapes;
-    std::string form;
     for (std::size_t place = 0; place < allIDs.size(); ++place) {
         if (unneeded[place]) {
-            form.clear();
-            if (symbolReader.append(allIDs[place], place, form)) {
-                characters.push_back(form);
+            const std::size_t start = characters.size();
+            if (symbolReader.append(allIDs[place], place, characters)) {
+                ends.push_back(characters.size());
                 places.push_back(place);
-                shapes.add(form);
+                shapes.add(std::string_view(characters).substr(start));
             }
         }
     }
@@ -549,9 +568,11 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
         return;
     }
     const IDSetPtr named = makeIDSet(readings);
+    std::size_t start = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (containsID(*named, characters[i])) {
+        if (containsID(*named, std::string_view(characters).substr(start, ends[i] - start))) {
             unneeded[places[i]] = false;
         }
+        start = ends[i];
     }
 }
