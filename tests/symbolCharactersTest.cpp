@@ -322,4 +322,21 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     CaseName());
 
+TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
+    const StockEncoding kept =
+        stockEncodingOf("<?xml version=\"1.0\" encoding=\"WINDOWS-1250\"?>", false);
+    EXPECT_TRUE(kept.ownBytes);
+    EXPECT_EQ(kept.charset->codePage, 1250U);
+    const StockEncoding unknown =
+        stockEncodingOf("<?xml version=\"1.0\" encoding=\"TIS-620\"?>", false);
+    EXPECT_TRUE(unknown.ownBytes);
+    EXPECT_FALSE(unknown.charset);
+    const StockEncoding latin1 = stockEncodingOf("", true);
+    EXPECT_FALSE(latin1.ownBytes);
+    EXPECT_EQ(latin1.charset->codePage, 28591U);
+    const StockEncoding utf8 = stockEncodingOf("", false);
+    EXPECT_FALSE(utf8.ownBytes);
+    EXPECT_FALSE(utf8.charset);
+}
+
 }  // namespace
