@@ -48,7 +48,8 @@ STEPS = [
                   r"|appendMask|codeUnitEncoding|doctypeUnits|losesDeclaredEncoding|codeUnitAt"),
     ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText|forEachLineFeed"),
     ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"
-                           r"|IDList::holds"),
+                           r"|IDList::holds|keepListedCharacters|appendRead|appendNfc|normalizeFrom"
+                           r"|isInert|readingOf|noteOwnBytes|utf8proc_"),
     ("the selection: hashing and probing",
      r"_Hash_bytes|findSlot|makeIDSet|markMissing|markUnneeded|containsID|findUnneededIDs"
      r"|forEachHashed|symbolHash|hashOf"),

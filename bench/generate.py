@@ -9,14 +9,16 @@ keeps about half of the products, in an order of its own, and holds some symbols
 that are not in stock, also with CRLF line ends.
 
 Usage: generate.py --products N [--seed S] --stock FILE --list FILE [--keep-all]
-                   [--polish [--unmarked]]
+                   [--polish [--capitals] [--unmarked]]
 With --keep-all the list holds every stock symbol, so a run removes nothing. With
 --polish the symbols have Polish letters and the stock file is in windows-1250
 (the characters it lacks written as references), while the list stays in UTF-8,
 as Notepad saves it: every line of the list then matches in its other form. With
 --unmarked as well the file is the same but for the symbols, which are ASCII: the
 Polish ones with the marks taken off their letters (ŻÓŁ becomes ZOL), so that the
-two files differ only in the letters of the symbols.
+two files differ only in the letters of the symbols. With --capitals the prefixes
+of the Polish symbols are all three Polish capitals (ŻÓŁ-0000001), none of them
+ASCII.
 """
 
 import argparse
@@ -25,6 +27,8 @@ import random
 PREFIXES = ["QS", "WK", "ST", "EL", "NR", "BH", "KL", "MT"]
 POLISH_PREFIXES = ["ŻÓŁ", "ĄĘ", "ŚĆ", "ŹŃ", "ŁÓD", "GĘŚ", "ŻUK", "ĆMA"]
 UNMARKED_PREFIXES = ["ZOL", "AE", "SC", "ZN", "LOD", "GES", "ZUK", "CMA"]
+CAPITAL_PREFIXES = ["ŻÓŁ", "ĄĘŚ", "ŚĆŃ", "ŹŃĄ", "ŁÓŻ", "ĘŚĆ", "ŻĄŁ", "ĆŹÓ"]
+UNMARKED_CAPITAL_PREFIXES = ["ZOL", "AES", "SCN", "ZNA", "LOZ", "ESC", "ZAL", "CZO"]
 UNITS = ["szt.", "kpl.", "op.", "m", "kg"]
 CURRENCIES = ["PLN", "EUR"]
 WAREHOUSES = ["Kraków", "Łódź", "Gdańsk", "Poznań", "Wrocław"]
@@ -93,12 +97,15 @@ def main():
     parser.add_argument("--list", required=True)
     parser.add_argument("--keep-all", action="store_true")
     parser.add_argument("--polish", action="store_true")
+    parser.add_argument("--capitals", action="store_true")
     parser.add_argument("--unmarked", action="store_true")
     args = parser.parse_args()
-    if args.unmarked and not args.polish:
-        parser.error("--unmarked goes with --polish")
+    if (args.unmarked or args.capitals) and not args.polish:
+        parser.error("--unmarked and --capitals go with --polish")
     prefixes = PREFIXES
-    if args.polish:
+    if args.capitals:
+        prefixes = UNMARKED_CAPITAL_PREFIXES if args.unmarked else CAPITAL_PREFIXES
+    elif args.polish:
         prefixes = UNMARKED_PREFIXES if args.unmarked else POLISH_PREFIXES
     charset = "windows-1250" if args.polish else "UTF-8"
 

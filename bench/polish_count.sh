@@ -2,9 +2,12 @@
 # Counts the user-space instructions (cachegrind, no cache simulation: the same
 # count on a busy machine as on an idle one) of one run of the tool on a
 # windows-1250 stock file with Polish symbols and a UTF-8 list of about half of
-# them, every line of which matches in its windows-1250 spelling, against one run on
+# them, every line of which names its symbol by its characters, against one run on
 # the same file with the marks taken off the symbols' letters (ŻÓŁ becomes ZOL) and
-# the list of those ASCII symbols. The target: at most 1.03 times as many.
+# the list of those ASCII symbols. Two such pairs: the symbols of `--polish`
+# (prefixes such as ĄĘ and ŻUK), and those of `--polish --capitals`, whose prefixes
+# are three Polish capitals each (ŻÓŁ-0000001). The target, for each pair: at most
+# 1.03 times as many.
 #
 # Usage: bench/polish_count.sh [SIZE]   number of products, default 200000
 # Builds the tool in Release mode into build-bench/ (or $BENCH_BUILD_DIR) and keeps
@@ -17,7 +20,7 @@ size=${1:-200000}
 python=/usr/bin/python3
 folder=C:/Users/Administrator/Desktop/xml
 
-"$repo/scripts/install-missing" cmake g++ make libpugixml-dev valgrind python3
+"$repo/scripts/install-missing" cmake g++ make libpugixml-dev libutf8proc-dev valgrind python3
 
 echo "== building in $build (Release)"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSTOCK_TRIM_TESTS=OFF >/dev/null
@@ -25,9 +28,10 @@ cmake --build "$build" --parallel --target stock-trim >/dev/null
 
 data=$build/bench-data/count-$size
 mkdir -p "$data"
-declare -A flags=([polish]="--polish" [unmarked]="--polish --unmarked")
+declare -A flags=([polish]="--polish" [unmarked]="--polish --unmarked"
+                  [capitals]="--polish --capitals" [capitals-unmarked]="--polish --capitals --unmarked")
 declare -A count
-for name in polish unmarked; do
+for name in polish unmarked capitals capitals-unmarked; do
     if [ ! -s "$data/$name.txt" ] || [ "$repo/bench/generate.py" -nt "$data/$name.txt" ]; then
         # shellcheck disable=SC2086
         $python "$repo/bench/generate.py" --products "$size" --seed 1 ${flags[$name]} \
@@ -45,15 +49,22 @@ for name in polish unmarked; do
     lines=$(wc -l <"$data/$name.txt")
     echo "   $name: ${count[$name]} instructions, $(head -n 1 "$work/stdout"), $lines list lines"
 done
-if [ "$(head -n 1 "$data/work-polish/stdout")" != "$(head -n 1 "$data/work-unmarked/stdout")" ]; then
-    echo "the two runs removed a different number of products" >&2
-    exit 1
-fi
-$python - "${count[polish]}" "${count[unmarked]}" "$lines" <<'PY'
+status=0
+for pair in "polish unmarked" "capitals capitals-unmarked"; do
+    read -r marked plain <<<"$pair"
+    if [ "$(head -n 1 "$data/work-$marked/stdout")" != "$(head -n 1 "$data/work-$plain/stdout")" ]; then
+        echo "$marked and $plain removed a different number of products" >&2
+        exit 1
+    fi
+    lines=$(wc -l <"$data/$marked.txt")
+    $python - "$marked" "$plain" "${count[$marked]}" "${count[$plain]}" "$lines" <<'PY' || status=1
 import sys
-polish, unmarked, lines = (int(value) for value in sys.argv[1:])
-ratio = polish / unmarked
-print("== polish/unmarked: %.4f (target at most 1.03); %d instructions more, %.0f a list line"
-      % (ratio, polish - unmarked, (polish - unmarked) / lines))
+marked, plain = sys.argv[1:3]
+counted, unmarked, lines = (int(value) for value in sys.argv[3:])
+ratio = counted / unmarked
+print("== %s/%s: %.4f (target at most 1.03); %d instructions more, %.0f a list line"
+      % (marked, plain, ratio, counted - unmarked, (counted - unmarked) / lines))
 sys.exit(0 if ratio <= 1.03 else 1)
 PY
+done
+exit "$status"

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,20 @@ std::optional<Charset> charsetOfCodePage(unsigned int codePage);
 // The Windows ANSI code page (GetACP()) as a character set; nothing on other
 // platforms, which have none, and where ANSI is UTF-8 itself.
 std::optional<Charset> ansiCharset();
+
+// The Windows OEM code page (GetOEMCP(), the console's: what `echo` and `dir` write
+// to a file) as a character set; nothing on other platforms, and where it is UTF-8.
+std::optional<Charset> oemCharset();
+
+// Whether each byte of `charset` is a character of its own (every 8-bit set), so that
+// its table reads a text; false for a set with lead bytes (the double-byte code
+// pages 932, 936, 949 and 950), whose texts are converted whole.
+bool isSingleByte(const Charset& charset);
+
+// Appends `bytes` read in `charset` as one text to `utf8`, by this platform's
+// converter; false, with `utf8` as it was, when a byte or a sequence of bytes is no
+// character of the set.
+bool convertToUtf8(const Charset& charset, std::string_view bytes, std::string& utf8);
 
 // The characters of an 8-bit set, both ways: the one that each byte stands for, and
 // the byte that each of them has.

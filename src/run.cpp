@@ -7,9 +7,9 @@
 #include <new>
 
 #include "idSet.h"
-#include "listForms.h"
 #include "messages.h"
 #include "stockFile.h"
+#include "symbolCharacters.h"
 #include "symbolList.h"
 
 std::vector<bool> markUnneeded(const IDList& allIDs, const IDList& neededIDs) {
@@ -35,9 +35,10 @@ bool trimStockFile() {
         // then left alone rather than emptied.
         listRead = readNeededIDs(neededIDs);
         if (listRead) {
-            // A line also names a symbol in the other encoding it may have been saved in.
-            appendOtherForms(neededIDs, stockEncoding, allIDs);
             unneeded = markUnneeded(allIDs, neededIDs);
+            // A line also names a symbol by its characters, in each encoding it may
+            // have been saved in.
+            keepListedCharacters(neededIDs, allIDs, stockEncoding, unneeded);
         }
         // Only the selection reads the list; giving its memory back before the stock
         // file is loaded again keeps it out of the run's peak. The symbols of the

@@ -108,12 +108,24 @@ StockEncoding readAllIDs(IDList& allIDs) {
     pugi::xml_document doc;
     // After a parse error the document holds what came before it; that is read too.
     const StockLoad load = loadStockFile(doc, LoadFor::readingSymbols);
+    StockEncoding encoding =
+        stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
     std::string unescaped;
-    for (pugi::xml_node product = productList(doc).first_child(); product;
-         product = product.next_sibling()) {
-        allIDs.push_back(symbolOf(product, load, unescaped));
+    const pugi::xml_node first = productList(doc).first_child();
+    if (!load.escapedBytes) {
+        for (pugi::xml_node product = first; product; product = product.next_sibling()) {
+            allIDs.push_back(symbolOf(product, load, unescaped));
+        }
+        return encoding;
     }
-    return stockEncodingOf(load.declaration, load.result.encoding == pugi::encoding_latin1);
+    // An 8-bit file's symbols are noted by what they are made of, for their characters.
+    std::string_view asLoaded;
+    for (pugi::xml_node product = first; product; product = product.next_sibling()) {
+        const std::string_view symbol = escapedSymbolOf(product, unescaped, asLoaded);
+        noteSymbolBytes(asLoaded, symbol, allIDs.size(), encoding);
+        allIDs.push_back(symbol);
+    }
+    return encoding;
 }
 
 void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded) {

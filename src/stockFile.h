@@ -6,15 +6,14 @@
 
 #include "fixedNames.h"
 #include "idList.h"
-#include "listForms.h"
+#include "stockLoad.h"
 
 // The stock file is at stockFilePath (fixedNames.h).
 
 // Appends the symbol of every child node of /products/product_list in the stock
 // file to `allIDs`, in document order. When the file cannot be loaded, writes
 // readFailedMessage (messages.h) to standard output and collects what was parsed
-// before.
-// Returns how the symbols were read, for the other forms of the list's lines.
+// before. Returns how the symbols were read, which says what characters each one is.
 StockEncoding readAllIDs(IDList& allIDs);
 
 // Loads the stock file again, removes every product node whose symbol is that of a

@@ -2,6 +2,7 @@
 
 #include "stockLoad.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -105,4 +106,65 @@ std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
     }
     unescaped = unescapeBytes(symbol);
     return unescaped;
+}
+
+std::string_view escapedSymbolOf(const pugi::xml_node& product, std::string& unescaped,
+                                 std::string_view& asLoaded) {
+    asLoaded = symbolText(product);
+    unescaped = unescapeBytes(asLoaded);
+    return unescaped;
+}
+
+namespace {
+
+// The value of the `encoding` pseudo-attribute of a declaration as the XML library
+// writes one (double quotes, a quote in the value written as a reference).
+std::string_view declaredEncoding(std::string_view declaration) {
+    constexpr std::string_view key = " encoding=\"";
+    const std::size_t start = declaration.find(key);
+    if (start == std::string_view::npos) {
+        return std::string_view();
+    }
+    const std::size_t valueAt = start + key.size();
+    const std::size_t end = declaration.find('"', valueAt);
+    return end == std::string_view::npos ? std::string_view()
+                                         : declaration.substr(valueAt, end - valueAt);
+}
+
+}  // namespace
+
+StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1) {
+    StockEncoding stock;
+    if (!keptDeclaration.empty()) {
+        stock.ownBytes = true;
+        stock.charset = charsetNamed(declaredEncoding(keptDeclaration));
+    } else if (convertedFromLatin1) {
+        stock.charset = charsetNamed("ISO-8859-1");
+    }
+    return stock;
+}
+
+void noteOwnBytes(std::string_view asLoaded, std::size_t escapes, std::size_t place,
+                  StockEncoding& encoding) {
+    encoding.ownByteSymbols.push_back(place);
+    // An escape starts with 0xC0 or 0xC1 and goes on with a byte below 0xC0; a
+    // character from a reference beyond ASCII starts with a byte from 0xC2 up. So the
+    // symbol holds one too when it has more bytes from 0xC0 up, whose two high bits
+    // are set, than escapes. They are counted a word at a time.
+    constexpr std::uint64_t highBits = 0x8080808080808080U;
+    std::size_t leads = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= asLoaded.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, asLoaded.data() + at, sizeof word);
+        for (std::uint64_t set = word & (word << 1) & highBits; set != 0; set &= set - 1) {
+            ++leads;
+        }
+    }
+    for (; at < asLoaded.size(); ++at) {
+        leads += static_cast<unsigned char>(asLoaded[at]) >= 0xC0 ? 1 : 0;
+    }
+    if (leads > escapes) {
+        encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
+    }
 }

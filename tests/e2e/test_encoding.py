@@ -363,30 +363,37 @@ def symbols_as_read(document):
     return [product.findtext("symbol") for product in product_elements(document)]
 
 
-# Where Wine finds a Polish locale that the system may not have installed: built
-# with localedef into a scratch folder and named by LOCPATH (no root needed).
-POLISH_LOCALE = None
+# Where Wine finds the locales that the system may not have installed: built with
+# localedef into a scratch folder and named by LOCPATH (no root needed).
+LOCALES = None
 
 
-def polish_environment():
-    """The environment in which Wine's ANSI code page is 1250, or None."""
-    global POLISH_LOCALE
-    if POLISH_LOCALE is None:
-        POLISH_LOCALE = tempfile.mkdtemp(prefix="stock-trim-locale-")
-        subprocess.run(["localedef", "-i", "pl_PL", "-f", "UTF-8",
-                        os.path.join(POLISH_LOCALE, "pl_PL.UTF-8")],
+def locale_environment(name):
+    """The environment in which Wine runs in the locale `name` (pl_PL: ANSI code
+    page 1250, OEM 852; ja_JP: 932; zh_CN: 936), or None."""
+    global LOCALES
+    if LOCALES is None:
+        LOCALES = tempfile.mkdtemp(prefix="stock-trim-locale-")
+    folder = os.path.join(LOCALES, name + ".UTF-8")
+    if not os.path.isdir(folder):
+        subprocess.run(["localedef", "-i", name, "-f", "UTF-8", folder],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not os.path.isdir(os.path.join(POLISH_LOCALE, "pl_PL.UTF-8")):
+    if not os.path.isdir(folder):
         return None
-    env = dict(os.environ, LANG="pl_PL.UTF-8", LOCPATH=POLISH_LOCALE)
+    env = dict(os.environ, LANG=name + ".UTF-8", LOCPATH=LOCALES)
     env.pop("LC_ALL", None)
     env.pop("LC_CTYPE", None)
     return env
 
 
+def polish_environment():
+    """The environment in which Wine's ANSI code page is 1250, or None."""
+    return locale_environment("pl_PL")
+
+
 def tearDownModule():
-    if POLISH_LOCALE is not None:
-        shutil.rmtree(POLISH_LOCALE, ignore_errors=True)
+    if LOCALES is not None:
+        shutil.rmtree(LOCALES, ignore_errors=True)
 
 
 class ListEncodings(ToolTestCase):
@@ -669,6 +676,185 @@ class ListEncodingTable(ToolTestCase):
         self.run_table([("ANSI", "cp1250")], env=env)
 
 
+# The table of characters: each stock encoding with words of its language, each word
+# in every spelling a stock file may give it, against each encoding a list may be
+# saved in. Every line names its word once, in NFC.
+import unicodedata  # noqa: E402
+
+SNOWMAN = "\u2603"  # in none of the sets: only a reference puts it in an 8-bit file
+POLISH_WORD = "\u0141\u00d3D\u0179"  # ŁÓDŹ
+# (python codec, declared name, words, whether the tool reads the set's bytes)
+CHARACTER_STOCKS = {
+    "UTF-8": ("utf-8", "UTF-8", [POLISH_WORD, "\u30ac\u65e5\u672c", "\u4e2d\u6587\u5b57",
+                                 "CR\u00c8ME"], True),
+    "UTF-16": ("utf-16", "UTF-16", [POLISH_WORD, "\u30ac\u65e5\u672c", "\u4e2d\u6587\u5b57",
+                                    "CR\u00c8ME"], True),
+    "ISO-8859-1": ("latin-1", "ISO-8859-1", ["CR\u00c8ME"], True),
+    "windows-1250": ("cp1250", "windows-1250", [POLISH_WORD], True),
+    "windows-1251": ("cp1251", "windows-1251", ["\u041a\u0420\u0423\u0416\u041a\u0410\u0419"],
+                     True),
+    "windows-1252": ("cp1252", "windows-1252", ["\u00c4\u00dc\u00c9"], True),
+    "ISO-8859-2": ("iso8859_2", "ISO-8859-2", [POLISH_WORD], True),
+    # A set without a table: its own bytes are compared as they are.
+    "Shift_JIS": ("shift_jis", "Shift_JIS", ["\u30ac\u65e5\u672c"], False),
+}
+SPELLINGS = ["raw", "references", "reference to a letter of the set",
+             "reference outside the set", "NFD"]
+CHARACTER_LISTS = [("UTF-8", "utf-8"), ("UTF-8 with BOM", "utf-8-sig"),
+                   ("UTF-16 LE", "utf-16-le"), ("UTF-16 BE", "utf-16-be"), ("own", "own"),
+                   ("ISO-8859-1", "latin-1")]
+
+
+def reference(character):
+    return "&#%d;" % ord(character)
+
+
+def spelled(word, spelling, codec):
+    """`word` and its tail as the stock file's text holds them, in `codec`: every
+    character that `codec` lacks as a reference, and those that the spelling asks
+    for."""
+    if spelling == "references":
+        text = "".join(reference(c) if ord(c) > 0x7F else c for c in word)
+    elif spelling == "reference to a letter of the set":
+        first = next(c for c in word if ord(c) > 0x7F)
+        text = word.replace(first, reference(first), 1)
+    elif spelling == "reference outside the set":
+        text = word + reference(SNOWMAN)
+    elif spelling == "NFD":
+        text = unicodedata.normalize("NFD", word)
+    else:
+        text = word
+    return text.encode(codec, errors="xmlcharrefreplace")
+
+
+def characters_of(word, spelling):
+    """The characters a reader sees in the symbol, in NFC."""
+    text = word + SNOWMAN if spelling == "reference outside the set" else word
+    return unicodedata.normalize("NFC", text)
+
+
+def strict_bytes(symbol, codec, declared):
+    """The symbol's bytes as the tool compares them by the plain rule: an 8-bit file's
+    own bytes with references as UTF-8; otherwise UTF-8."""
+    text = symbol.decode(codec if codec in ("utf-8", "latin-1") else "latin-1")
+    decoded = re_reference.sub(lambda m: chr(int(m.group(1))), text)
+    if codec in ("utf-8", "latin-1"):
+        return decoded.encode("utf-8")
+    # Each raw byte stays a byte; each reference becomes its UTF-8.
+    out = b""
+    for part in re_reference.split(symbol.decode("latin-1")):
+        out += part.encode("latin-1") if not part.isdigit() else chr(int(part)).encode("utf-8")
+    return out
+
+
+import re  # noqa: E402
+
+re_reference = re.compile(r"&#(\d+);")
+
+
+def line_bytes(line, codec):
+    """The bytes of a list line as the tool compares them: UTF-16 decoded to UTF-8."""
+    return line.encode("utf-8") if codec.startswith("utf") else line.encode(codec)
+
+
+class CharacterTable(ToolTestCase):
+    """Stock encodings x the spellings of a symbol x list encodings: a line keeps the
+    product whose symbol is its characters, whatever the spelling and normal form; a
+    product that the plain rule keeps is always kept; lxml reads every rewritten file,
+    and a second run with the same list changes no byte."""
+
+    def check_case(self, stock_name, list_name, list_codec, env=None, counted=None):
+        codec, declared, words, characters_known = CHARACTER_STOCKS[stock_name]
+        file_codec = "utf-8" if codec == "utf-16" else codec
+        products = []  # (symbol as written, characters)
+        for word in words:
+            for number, spelling in enumerate(SPELLINGS):
+                products.append((spelled(word + "-%d" % number, spelling, file_codec),
+                                 characters_of(word + "-%d" % number, spelling)))
+        products.append((b"XYZ-9", "XYZ-9"))
+        list_codec = codec if list_codec == "own" else list_codec
+        lines = []
+        for _, text in products[:-1]:
+            try:
+                text.encode(list_codec.replace("-sig", ""))
+            except UnicodeEncodeError:
+                continue  # the list cannot hold it
+            if text not in lines:
+                lines.append(text)
+        if not lines:
+            return 0
+        stock_file = table_stock(codec, declared, [symbol for symbol, _ in products])
+        if characters_known:
+            expected = [text for _, text in products if text in lines]
+        else:
+            # Only the file's own bytes, listed in the same set, are compared.
+            expected = [text for symbol, text in products
+                        if text in lines and list_codec == codec and symbol == text.encode(codec)]
+        listed_bytes = {line_bytes(line, list_codec) for line in lines}
+        strict = [text for symbol, text in products
+                  if strict_bytes(symbol, file_codec, declared) in listed_bytes]
+        with self.subTest(stock=stock_name, list=list_name):
+            first = self.run_tool(stock=stock_file, symbols=saved_as(lines, list_codec), env=env)
+            self.assertTrue(first.stdout.startswith(
+                b"Object to remove: %d\nEND\n" % (len(products) - len(expected))), first.stdout)
+            kept = [unicodedata.normalize("NFC", symbol)
+                    for symbol in symbols_as_read(first.stock)]
+            self.assertEqual(kept, expected)
+            self.assertTrue(set(strict) <= set(kept), strict)
+            second = self.run_tool(env=env)
+            self.assertTrue(second.stdout.startswith(b"Object to remove: 0\nEND\n"),
+                            second.stdout)
+            self.assertEqual(second.stock, first.stock, "the second run changed the file")
+        return 1
+
+    def test_every_stock_spelling_and_list(self):
+        cases = 0
+        for stock_name in CHARACTER_STOCKS:
+            for list_name, list_codec in CHARACTER_LISTS:
+                if stock_name == "Shift_JIS" and list_name != "own":
+                    continue  # a set without a table has no readings but its own
+                cases += self.check_case(stock_name, list_name, list_codec)
+        # Neither ŁÓDŹ nor КРУЖКАЙ has a place in an ISO-8859-1 list.
+        self.assertEqual(cases, 7 * 6 - 3 + 1)
+
+    def test_same_normal_form_on_every_build(self):
+        """Composed letters of several scripts, the symbol decomposed and the line
+        composed and the other way round: both builds put them into one form."""
+        letters = [chr(code) for first, last in [(0xC0, 0x17F), (0x1E00, 0x1EFF), (0x386, 0x3CE),
+                                                  (0x400, 0x4FF), (0x304C, 0x30F7), (0xAC00, 0xAC1F),
+                                                  (0x929, 0x934)]
+                   for code in range(first, last + 1)
+                   if unicodedata.normalize("NFD", chr(code)) != chr(code)]
+        words = ["%s-%d" % ("".join(letters[i:i + 4]), i) for i in range(0, len(letters), 4)]
+        for name, stock_form, list_form in [("DecomposedSymbols", "NFD", "NFC"),
+                                            ("DecomposedLines", "NFC", "NFD")]:
+            with self.subTest(name):
+                stock_file = table_stock("utf-8", "UTF-8", [
+                    unicodedata.normalize(stock_form, word).encode("utf-8") for word in words]
+                    + [b"XYZ-9"])
+                lines = [unicodedata.normalize(list_form, word) for word in words]
+                result = self.run_tool(stock=stock_file, symbols=saved_as(lines, "utf-8"))
+                self.assertTrue(result.stdout.startswith(b"Object to remove: 1\nEND\n"),
+                                result.stdout)
+                self.assertEqual(len(symbols_as_read(result.stock)), len(words))
+        self.assertGreater(len(words), 100)
+
+    def test_ansi_and_oem_lists_under_wine(self):
+        if not isinstance(harness.HOST, harness.WineHost):
+            self.skipTest("only Windows has ANSI and OEM code pages")
+        for locale, list_name, list_codec, stocks in [
+                ("pl_PL", "ANSI 1250", "cp1250", ["UTF-8", "UTF-16", "windows-1250",
+                                                  "ISO-8859-2"]),
+                ("ja_JP", "ANSI 932", "cp932", ["UTF-8", "UTF-16"]),
+                ("zh_CN", "ANSI 936", "gbk", ["UTF-8", "UTF-16"]),
+                ("pl_PL", "OEM 852", "cp852", ["UTF-8", "windows-1250", "ISO-8859-2"])]:
+            env = locale_environment(locale)
+            if env is None:
+                self.skipTest("no %s locale could be built for Wine" % locale)
+            for stock_name in stocks:
+                self.assertEqual(self.check_case(stock_name, list_name, list_codec, env=env), 1)
+
+
 class ListsThatNameNothing(ToolTestCase):
     """What the operator's documentation warns about: a line holds a whole symbol,
     so a spreadsheet's rows name none, and a symbol spread over lines matches none."""
@@ -686,6 +872,28 @@ class ListsThatNameNothing(ToolTestCase):
                 result = self.run_tool(stock=stock_file, symbols=symbols)
                 self.assertRun(result, [b"Object to remove: 2", b"END"])
                 self.assertEqual(symbols_as_read(result.stock), [])
+
+    def test_latin1_declaration_over_windows_1252_bytes(self):
+        """The bytes 80-9F are control characters in ISO-8859-1, whatever
+        windows-1252 makes of them (the euro sign, quotes, dashes)."""
+        stock_file = stock(b'<?xml version="1.0" encoding="ISO-8859-1"?>',
+                           b"<product><symbol>A1</symbol><name>\x80 \x84\x96</name></product>")
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\n")
+        self.assertRun(result, [b"Object to remove: 0", b"END"])
+        self.assertEqual(product_elements(result.stock)[0].findtext("name"), "\x80 \x84\x96")
+
+    def test_category_of_products_goes_or_stays_whole(self):
+        """A category inside the product list is one product node, with no symbol of
+        its own: no line keeps it, and every product in it goes with it."""
+        stock_file = stock(b'<?xml version="1.0"?>',
+                           b"<category><product><symbol>A1</symbol></product>"
+                           b"<product><symbol>B2</symbol></product></category>",
+                           product(b"C3"))
+        result = self.run_tool(stock=stock_file, symbols=b"A1\r\nB2\r\nC3\r\n")
+        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertEqual([element.tag for element in product_elements(result.stock)],
+                         ["product"])
+        self.assertEqual(symbols_as_read(result.stock), ["C3"])
 
     def test_symbol_over_several_lines_matches_no_line(self):
         stock_file = stock(b'<?xml version="1.0"?>', b"<product><symbol>\r\n  A1\r\n</symbol></product>",

@@ -11,11 +11,11 @@
 //   set switched by escape sequences), the stock file is byte for byte what it was;
 // - a document type declaration comes back as it stood, and the references to
 //   entities in the products left read the same as written before and after;
-// - a list line also lists the symbol without a leading byte-order mark and
-//   trailing carriage returns, and a line beyond ASCII its characters in each
-//   encoding it may have been saved in (UTF-8, the declared 8-bit set, ISO-8859-1),
-//   as the stock file spells them (UTF-8; in an 8-bit file also the set's byte for
-//   a character it has);
+// - a product is kept when its symbol's bytes are a list line, or when its
+//   characters as a reader sees them (in an 8-bit file its own bytes read in the
+//   declared set and each reference by its character) are a reading of a line
+//   beyond ASCII (UTF-8, the declared 8-bit set, ISO-8859-1), both in NFC, the
+//   reading without leading U+FEFF and trailing carriage returns;
 // - a rewritten file decodes in the encoding it declares (when the stock file did);
 // - no temporary file is left behind.
 // Products are compared as a reader sees them: a CDATA section is text like any
@@ -29,6 +29,7 @@
 #include <pugixml.hpp>
 
 #include <iconv.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +183,8 @@ bool validUtf8(const std::string& text) {
            next == text.data() + text.size();
 }
 
+pugi::xml_node products(const pugi::xml_document& doc);
+
 // The UTF-8 `text` split into its characters, each as its UTF-8 bytes.
 std::vector<std::string> utf8Characters(const std::string& text) {
     std::vector<std::string> characters;
@@ -194,72 +197,107 @@ std::vector<std::string> utf8Characters(const std::string& text) {
     return characters;
 }
 
-// The UTF-8 `text` as an 8-bit stock file in `charset` holds it: a character that
-// the set has as its byte, any other as UTF-8 (from a reference).
-std::string spelledIn(const std::string& text, const char* charset) {
-    std::string spelled;
-    for (const std::string& character : utf8Characters(text)) {
-        spelled += sameText(character, "UTF-8", charset).value_or(character);
+// `text` in NFC, by utf8proc; nothing when it is not valid UTF-8 (utf8proc refuses
+// the encoded surrogates that the standard library's facet lets through).
+std::optional<std::string> nfc(const std::string& text) {
+    if (!validUtf8(text)) {
+        return std::nullopt;
     }
-    return spelled;
+    utf8proc_uint8_t* normalized =
+        utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
+    if (normalized == nullptr) {
+        return std::nullopt;
+    }
+    std::string result(reinterpret_cast<const char*>(normalized));
+    std::free(normalized);
+    return result;
 }
 
-// `line` without its leading byte-order marks and trailing carriage returns.
-std::string withoutNoise(std::string line) {
-    while (line.rfind("\xEF\xBB\xBF", 0) == 0) {
-        line.erase(0, 3);
+// `reading` without its leading U+FEFF and trailing carriage returns.
+std::string withoutNoise(std::string reading) {
+    while (reading.rfind("\xEF\xBB\xBF", 0) == 0) {
+        reading.erase(0, 3);
     }
-    while (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    while (!reading.empty() && reading.back() == '\r') {
+        reading.pop_back();
     }
-    return line;
+    return reading;
 }
 
-// Adds to `symbols` the other forms of its lines: a line without the noise of joined
-// files, and each reading of a line beyond ASCII (UTF-8 where it is valid, the
-// declared 8-bit set, ISO-8859-1; Linux has no ANSI code page) spelled in UTF-8
-// and, for a file that keeps its 8-bit declaration, as it holds the characters.
-// `declared` is the 8-bit set a rewrite's declaration names, or empty; `latin1`
-// whether the file was converted from ISO-8859-1.
-void addOtherForms(std::unordered_set<std::string>& symbols, std::string_view declared,
-                   bool latin1) {
+bool isAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The readings of the lines as characters, in NFC, without the noise of joined
+// files: a line beyond ASCII, or one that ends in a carriage return, read as UTF-8
+// where it is valid, in the declared 8-bit set, and in ISO-8859-1 (Linux has no ANSI
+// or OEM code page; a file converted from ISO-8859-1 has that set). `declared` is
+// the 8-bit set a rewrite's declaration names, or empty.
+std::unordered_set<std::string> readingsOf(const std::unordered_set<std::string>& lines,
+                                           std::string_view declared) {
     const std::optional<Charset> charset = declared.empty() ? std::nullopt : charsetNamed(declared);
-    const char* stockSet = charset ? charset->iconvName : nullptr;
-    std::vector<const char*> sets;
-    if (stockSet != nullptr) {
-        sets.push_back(stockSet);
-    } else if (latin1) {
-        sets.push_back("ISO-8859-1");
+    std::vector<const char*> sets = {"ISO-8859-1"};
+    if (charset) {
+        sets.push_back(charset->iconvName);
     }
-    sets.push_back("ISO-8859-1");
-    std::vector<std::string> forms;
-    for (const std::string& line : symbols) {
-        std::vector<std::string> bases = {line};
-        const std::string clean = withoutNoise(line);
-        if (!clean.empty()) {
-            bases.push_back(clean);
-            forms.push_back(clean);
+    std::unordered_set<std::string> readings;
+    for (const std::string& line : lines) {
+        if (isAscii(line) && line.back() != '\r') {
+            continue;
         }
-        for (const std::string& base : bases) {
-            std::vector<std::string> readings;
-            if (validUtf8(base)) {
-                readings.push_back(base);
+        std::vector<std::string> read = {line};
+        for (const char* set : sets) {
+            const std::optional<std::string> reading = sameText(line, set, "UTF-8");
+            if (reading) {
+                read.push_back(*reading);
             }
-            for (const char* set : sets) {
-                const std::optional<std::string> reading = sameText(base, set, "UTF-8");
-                if (reading) {
-                    readings.push_back(*reading);
-                }
-            }
-            for (const std::string& reading : readings) {
-                forms.push_back(reading);
-                if (stockSet != nullptr) {
-                    forms.push_back(spelledIn(reading, stockSet));
-                }
+        }
+        for (const std::string& reading : read) {
+            const std::optional<std::string> normal = nfc(reading);
+            if (normal && !withoutNoise(*normal).empty()) {
+                readings.insert(withoutNoise(*normal));
             }
         }
     }
-    symbols.insert(forms.begin(), forms.end());
+    return readings;
+}
+
+// The characters of each product's symbol as a reader sees them, in NFC, by
+// position; nothing for a symbol without. A file that keeps its 8-bit declaration
+// is read again with every byte beyond ASCII taken in the declared set, and a byte
+// that the set lacks (each one in a set the table does not know) made 0xFF, which no
+// character is; any other file is the characters the library read.
+std::vector<std::optional<std::string>> symbolCharacters(std::string_view stock,
+                                                         const pugi::xml_document& original,
+                                                         std::string_view declared) {
+    pugi::xml_document read;
+    const pugi::xml_document* doc = &original;
+    if (!declared.empty()) {
+        const std::optional<Charset> charset = charsetNamed(declared);
+        std::string characters[256];
+        for (int byte = 0x80; byte < 0x100; ++byte) {
+            const std::optional<std::string> character =
+                charset
+                    ? sameText(std::string(1, static_cast<char>(byte)), charset->iconvName, "UTF-8")
+                    : std::nullopt;
+            characters[byte] =
+                character && utf8Characters(*character).size() == 1 ? *character : "\xFF";
+        }
+        std::string text;
+        for (const char c : stock) {
+            const auto byte = static_cast<unsigned char>(c);
+            text += byte < 0x80 ? std::string(1, c) : characters[byte];
+        }
+        read.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+        doc = &read;
+    }
+    std::vector<std::optional<std::string>> symbols;
+    for (pugi::xml_node node = products(*doc).first_child(); node; node = node.next_sibling()) {
+        const std::string symbol = node.child_value("symbol");
+        symbols.push_back(symbol.find('\xFF') == std::string::npos ? nfc(symbol) : std::nullopt);
+    }
+    return symbols;
 }
 
 // The character set that a rewrite's kept declaration names, or empty when the
@@ -337,13 +375,18 @@ pugi::xml_node products(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-// The positions among the product nodes of those whose symbol is listed.
+// The positions among the product nodes of those whose symbol is a line, or whose
+// characters (`characters`, by position) are a reading of one.
 std::vector<std::size_t> listedPositions(const pugi::xml_document& doc,
-                                         const std::unordered_set<std::string>& listed) {
+                                         const std::unordered_set<std::string>& lines,
+                                         const std::vector<std::optional<std::string>>& characters,
+                                         const std::unordered_set<std::string>& readings) {
     std::vector<std::size_t> positions;
     std::size_t position = 0;
     for (pugi::xml_node node = products(doc).first_child(); node; node = node.next_sibling()) {
-        if (listed.count(node.child_value("symbol")) != 0) {
+        if (lines.count(node.child_value("symbol")) != 0 ||
+            (position < characters.size() && characters[position] &&
+             readings.count(*characters[position]) != 0)) {
             positions.push_back(position);
         }
         ++position;
@@ -553,9 +596,13 @@ std::optional<std::string> checkRun(std::string_view stock,
         rewritten.load_buffer(after.data(), after.size(), pugi::parse_default, pugi::encoding_auto),
         "the rewritten stock file loads");
     checkDecodesAsDeclared(stock, loaded, after);
-    std::unordered_set<std::string> named = *listed;
-    addOtherForms(named, declaredIn(after), loaded.encoding == pugi::encoding_latin1);
-    const std::vector<std::size_t> kept = listedPositions(original, named);
+    const std::string declared = declaredIn(after);
+    const std::vector<std::optional<std::string>> characters =
+        symbolCharacters(stock, original, declared);
+    check(characters.size() == allProducts(original).size(),
+          "the file read in its declared set has the same products");
+    const std::vector<std::size_t> kept =
+        listedPositions(original, *listed, characters, readingsOf(*listed, declared));
     check(allProducts(rewritten) == productsAt(original, kept),
           "exactly the listed products are left, in their order");
     if (declaresEncoding(after)) {
