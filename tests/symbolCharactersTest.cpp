@@ -328,7 +328,7 @@ TEST(StockEncodings, FromTheKeptDeclarationOrLatin1) {
     EXPECT_TRUE(kept.ownBytes);
     EXPECT_EQ(kept.charset->codePage, 1250U);
     const StockEncoding unknown =
-        stockEncodingOf("<?xml version=\"1.0\" encoding=\"TIS-620\"?>", false);
+        stockEncodingOf("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", false);
     EXPECT_TRUE(unknown.ownBytes);
     EXPECT_FALSE(unknown.charset);
     const StockEncoding latin1 = stockEncodingOf("", true);
