@@ -10,11 +10,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "utf8.h"
+#include "vectorSupport.h"
 
 namespace {
 
@@ -98,7 +96,7 @@ void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
 template <typename Visit>
 void forEachLineFeed(std::string_view text, Visit visit) {
     std::size_t at = 0;
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(STOCK_TRIM_SSE2)
     const __m128i lineFeed = _mm_set1_epi8('\n');
     // One bit for each line feed among the sixteen bytes from `from`.
     const auto lineFeedsAt = [&](std::size_t from) {
@@ -108,7 +106,7 @@ void forEachLineFeed(std::string_view text, Visit visit) {
     for (; at + 32 <= text.size(); at += 32) {
         for (unsigned mask = lineFeedsAt(at) | lineFeedsAt(at + 16) << 16; mask != 0;
              mask &= mask - 1) {
-            visit(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+            visit(at + lowestSetBit(mask));
         }
     }
 #endif
