@@ -10,7 +10,9 @@ For each size it reads:
 Instructions and misses repeat from run to run; of the page faults and the peak
 memory the smallest of the runs is taken; of the times the smallest over the rounds,
 and a time ratio is the ratio of those minima. Only the counts are judged: with
---target, the targets of TARGETS are checked at their sizes.
+--target, the targets of targets_for are checked at TARGET_SIZES, and the misses
+per product at 3,000,000 against those at 1,000,000 where both were counted;
+--huge-pages says that the kernel gives transparent huge pages.
 """
 
 import glob
@@ -20,23 +22,37 @@ import sys
 
 # The commands in the order of the tables; other builds of the tool follow `tool`.
 NAMES = ["tool", "tool-keep-all", "floor-durable", "floor", "load", "load-save", "plain-io",
-         "lxml", "xsltproc"]
+         "lxml", "xsltproc", "floor-sequence", "output-load"]
 BOTTOM = "floor-durable"
 
-# Ratios to the durable floor that are judged: size -> (command, figure) -> limit.
-LIMITS = {
-    ("tool", "instructions"): 0.95,
-    ("tool-keep-all", "instructions"): 1.08,
-    ("tool", "page faults"): 1.03,
-    ("tool-keep-all", "page faults"): 1.03,
-    ("tool", "LL misses"): 1.08,
-    ("tool-keep-all", "LL misses"): 1.20,
-}
-# At 1,000,000 products the same ratios may stand 0.02 higher.
-TARGETS = {
-    200000: LIMITS,
-    1000000: {key: limit + 0.02 for key, limit in LIMITS.items()},
-}
+# The floor of the run's own sequence (two loads of the stock file, and the save of
+# the run's output with its durable write): the count of floor-sequence, which
+# loads the stock file twice and then the output, which it saves, less that of
+# output-load, which only loads the output.
+SEQUENCE = "sequence floor"
+SEQUENCE_PARTS = ("floor-sequence", "output-load")
+
+# The figures judged, at each target size and for every shape of input:
+# (command, figure, yardstick) -> limit on the ratio.
+def targets_for(huge_pages):
+    # Where the kernel gives huge pages the tool's file buffer takes them, and the
+    # floors' buffers do not.
+    faults = 0.85 if huge_pages else 1.03
+    return {
+        ("tool", "instructions", SEQUENCE): 1.06,
+        ("tool", "instructions", BOTTOM): 0.95,
+        ("tool-keep-all", "instructions", BOTTOM): 1.03,
+        ("tool", "LL misses", BOTTOM): 1.08,
+        ("tool-keep-all", "LL misses", BOTTOM): 1.20,
+        ("tool", "page faults", BOTTOM): faults,
+        ("tool-keep-all", "page faults", BOTTOM): faults,
+    }
+
+
+TARGET_SIZES = (200000, 1000000)
+# At the largest size the misses a product may grow this much over those at
+# 1,000,000 products.
+LARGE, LARGE_GROWTH = 3000000, 0.03
 # Peak memory, against the bare floor, which takes the least a run can.
 MEMORY_LIMIT = 1.03
 
@@ -140,7 +156,7 @@ def millions(count):
     return "%.1f M" % (count / 1e6)
 
 
-def report(results, size, target):
+def report(results, size, target, huge_pages):
     counted = {}
     for path in sorted(glob.glob("%s/%d.*.cg" % (results, size))):
         name = path[len("%s/%d." % (results, size)):-len(".cg")]
@@ -160,6 +176,9 @@ def report(results, size, target):
 
     def figure_of(name, figure):
         """A command's figure, or None when it was not measured."""
+        if name == SEQUENCE:
+            parts = [figure_of(part, figure) for part in SEQUENCE_PARTS]
+            return None if None in parts or figure != "instructions" else parts[0] - parts[1]
         if figure in ("instructions", "LL misses"):
             if name not in counted:
                 return None
@@ -172,6 +191,7 @@ def report(results, size, target):
     def cell(value, form):
         return "-" if value is None else form.format(value)
 
+    shown_names = [n for n in names if n not in SEQUENCE_PARTS]
     for name in names:
         peak = figure_of(name, "peak KiB")
         print("%-15s %15s %12s %11s %9s %8s %8s" %
@@ -181,34 +201,49 @@ def report(results, size, target):
                cell(peak and peak / 1024, "{:.1f}"),
                cell(figure_of(name, "wall"), "{:.3f}"), cell(figure_of(name, "cpu"), "{:.3f}")))
 
-    targets = TARGETS.get(size, {}) if target else {}
+    targets = targets_for(huge_pages) if target and size in TARGET_SIZES else {}
     figures = ("instructions", "LL misses", "page faults", "wall", "cpu")
     print("\nagainst the durable floor   instructions  LL misses  page faults   wall (min)   cpu (min)")
-    for name in names:
+    for name in shown_names:
         if name == BOTTOM:
             continue
         cells = []
         for figure in figures:
             top, bottom = figure_of(name, figure), figure_of(BOTTOM, figure)
-            missed_here = (name, figure) in targets and top / bottom > targets[(name, figure)]
+            limit = targets.get((name, figure, BOTTOM))
+            missed_here = limit is not None and top / bottom > limit
             cells.append("%12s" % "-" if top is None or bottom is None else
                          "%11.3f%s" % (top / bottom, "*" if missed_here else " "))
         print("%-26s %s" % (name, " ".join(cells)))
+    sequence = figure_of(SEQUENCE, "instructions")
+    if sequence is not None:
+        print("\n%s (%s less %s): %s instructions, %.3f of the durable floor's" %
+              (SEQUENCE, SEQUENCE_PARTS[0], SEQUENCE_PARTS[1], "{:,}".format(sequence),
+               sequence / figure_of(BOTTOM, "instructions")))
+        if "tool" in counted:
+            print("tool, instructions: %.3f of the sequence floor's" %
+                  (figure_of("tool", "instructions") / sequence))
     if "lxml" in times and "tool" in times:
         print("lxml/tool, wall (min) %.2f" % (times["lxml"][0] / times["tool"][0]))
     missed = False
-    for (name, figure), limit in sorted(targets.items()):
-        ratio = figure_of(name, figure) / figure_of(BOTTOM, figure)
+    for (name, figure, yardstick), limit in targets.items():
+        top, bottom = figure_of(name, figure), figure_of(yardstick, figure)
+        if top is None or bottom is None:
+            missed = True
+            print("target %-14s %-13s against the %s: NOT MEASURED" % (name, figure, yardstick))
+            continue
+        ratio = top / bottom
         missed = missed or ratio > limit
-        print("target %-14s %-13s at most %.2f: %.3f %s" %
-              (name, figure, limit, ratio, "met" if ratio <= limit else "MISSED"))
-    if target:
+        print("target %-14s %-13s at most %.2f of the %-13s: %.3f %s" %
+              (name, figure, limit, yardstick, ratio, "met" if ratio <= limit else "MISSED"))
+    if targets:
         memory = figure_of("tool", "peak KiB") / figure_of("floor", "peak KiB")
         missed = missed or memory > MEMORY_LIMIT
         print("target tool/floor, peak memory at most %.2f: %.3f %s" %
               (MEMORY_LIMIT, memory, "met" if memory <= MEMORY_LIMIT else "MISSED"))
 
-    shown = [n for n in names if n in counted and n not in ("load", "load-save", "plain-io")]
+    shown = [n for n in shown_names
+             if n in counted and n not in ("load", "load-save", "plain-io")]
     if shown:
         by_step = {n: steps(counted[n][0]) for n in shown}
         order = [s for s, _ in STEPS] + ["other"]
@@ -235,14 +270,38 @@ def report(results, size, target):
     return missed
 
 
+def misses_per_product(results, size, name):
+    path = "%s/%d.%s.cg" % (results, size, name)
+    return last_level_misses(read_cachegrind(path)[1]) / size
+
+
+def large_size_growth(results):
+    """Whether the misses a product at LARGE stay within LARGE_GROWTH of those at
+    1,000,000; prints each."""
+    missed = False
+    for name in ("tool", "tool-keep-all"):
+        before = misses_per_product(results, 1000000, name)
+        after = misses_per_product(results, LARGE, name)
+        growth = after / before - 1
+        missed = missed or growth > LARGE_GROWTH
+        print("target %-14s LL misses a product at %d within %d%% of 1,000,000's (%.1f):"
+              " %.1f, %+.1f%% %s" % (name, LARGE, LARGE_GROWTH * 100, before, after,
+                                     growth * 100, "met" if growth <= LARGE_GROWTH else "MISSED"))
+    return missed
+
+
 def main():
     args = sys.argv[1:]
     results = args.pop(0)
     target = "--target" in args
+    huge_pages = "--huge-pages" in args
     sizes = [int(a) for a in args if re.fullmatch(r"\d+", a)]
     missed = False
     for size in sizes:
-        missed = report(results, size, target) or missed
+        missed = report(results, size, target, huge_pages) or missed
+    if target and 1000000 in sizes and LARGE in sizes:
+        print()
+        missed = large_size_growth(results) or missed
     return 1 if missed else 0
 
 

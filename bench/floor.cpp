@@ -7,6 +7,12 @@
 //
 // For the ceilings of the benchmark, `--one-load` loads the file once and
 // `--no-save` leaves the save out.
+//
+// For the floor of the run's own sequence, `--output FILE` saves another document:
+// the one loaded from FILE, a file that holds a run's known output, after the
+// stock file's loads. That floor is the count of such a program less the count of
+// one that only loads FILE (`--no-stock --no-save --output FILE`): two loads of the
+// stock file, and the save of the output that a run writes.
 
 #include <cstring>
 
@@ -25,22 +31,39 @@ bool hasOption(int argc, char** argv, const char* option) {
     return false;
 }
 
+// The argument after `option`, or `fallback` where it is not given.
+const char* optionValue(int argc, char** argv, const char* option, const char* fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], option) == 0) {
+            return argv[i + 1];
+        }
+    }
+    return fallback;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The tool's own memory policy: the second document takes the memory the first
     // one gave back, as in the tool. A floor must not pay for what a run need not do.
     reuseDocumentMemory();
-    if (!hasOption(argc, argv, "--one-load")) {
+    const char* const saved = optionValue(argc, argv, "--output", stockFilePath);
+    const int stockLoads = hasOption(argc, argv, "--no-stock")   ? 0
+                           : hasOption(argc, argv, "--one-load") ? 1
+                                                                 : 2;
+    // The stock file's loads before the last, each document released before the next.
+    for (int load = saved == stockFilePath ? 1 : 0; load < stockLoads; ++load) {
         pugi::xml_document doc;
-        doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto);
+        if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
+            return 1;
+        }
     }
     pugi::xml_document doc;
-    if (!doc.load_file(stockFilePath, pugi::parse_default, pugi::encoding_auto)) {
+    if (!doc.load_file(saved, pugi::parse_default, pugi::encoding_auto)) {
         return 1;
     }
     if (hasOption(argc, argv, "--no-save")) {
         return 0;
     }
-    return saveStockFile(doc) ? 0 : 1;
+    return saveFloorDocument(doc) ? 0 : 1;
 }

@@ -6,4 +6,4 @@
 
 // Saves `doc` to the stock file with the tool's options; false on failure. Each
 // floor program does it its own way.
-bool saveStockFile(const pugi::xml_document& doc);
+bool saveFloorDocument(const pugi::xml_document& doc);

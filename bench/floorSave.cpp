@@ -4,6 +4,6 @@
 #include "floor.h"
 #include "stockFile.h"
 
-bool saveStockFile(const pugi::xml_document& doc) {
+bool saveFloorDocument(const pugi::xml_document& doc) {
     return doc.save_file(stockFilePath, "\t", pugi::format_default, pugi::encoding_auto);
 }

@@ -29,7 +29,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool saveStockFile(const pugi::xml_document& doc) {
+bool saveFloorDocument(const pugi::xml_document& doc) {
     std::FILE* out = std::fopen(newFilePath.c_str(), "wb");
     if (out == nullptr) {
         return false;

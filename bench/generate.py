@@ -19,6 +19,11 @@ Polish ones with the marks taken off their letters (ŻÓŁ becomes ZOL), so that
 two files differ only in the letters of the symbols. With --capitals the prefixes
 of the Polish symbols are all three Polish capitals (ŻÓŁ-0000001), none of them
 ASCII.
+
+With --shape compact the stock file has another shape, that of a smaller shop's
+export: LF line ends, 4 spaces a level, one attribute a product and none on its
+children, no CDATA and few references, and symbols of shuffled lengths (3 to 20
+bytes, letters, digits, "-", "/" and "."), about 240 bytes per product.
 """
 
 import argparse
@@ -89,6 +94,87 @@ def product_lines(rng, index, symbol):
     )
 
 
+def compact_product_lines(rng, index, symbol):
+    """A product of the compact shape: 4 spaces a level, LF, few attributes."""
+    return (
+        '        <product id="%d">\n'
+        "            <symbol>%s</symbol>\n"
+        "            <name>%s %d</name>\n"
+        "            <price>%.2f</price>\n"
+        "            <quantity>%d</quantity>\n"
+        "            <unit>%s</unit>\n"
+        "        </product>\n"
+        % (
+            index,
+            symbol,
+            rng.choice(COMPACT_NAMES),
+            rng.randrange(1, 1000),
+            rng.randrange(100, 500000) / 100,
+            rng.randrange(0, 2000),
+            rng.choice(UNITS),
+        )
+    )
+
+
+COMPACT_NAMES = [
+    "Wiertarka udarowa",
+    "Klucz płaski 13x17",
+    "Młotek ślusarski",
+    "Taśma izolacyjna",
+    "Poziomica aluminiowa",
+    "Rękawice robocze",
+    "Farba &amp; grunt",
+]
+SYMBOL_BYTES = "ABCDEFGHJKLMNPRSTUWXYZ0123456789"
+
+
+def compact_symbols(rng, count):
+    """Distinct symbols of 3 to 20 bytes, their lengths in no order."""
+    symbols = set()
+    ordered = []
+    while len(ordered) < count:
+        length = rng.randint(3, 20)
+        symbol = "".join(rng.choice(SYMBOL_BYTES) for _ in range(length))
+        if length > 5:
+            cut = rng.randrange(1, length - 1)
+            symbol = symbol[:cut] + rng.choice("-/.") + symbol[cut + 1:]
+        if symbol not in symbols:
+            symbols.add(symbol)
+            ordered.append(symbol)
+    return ordered
+
+
+def write_compact(args, rng):
+    """The stock file and the list of the compact shape."""
+    count = args.products
+    symbols = compact_symbols(rng, count + count // 20 + 1)
+    absent = symbols[count:]
+    symbols = symbols[:count]
+    for index in range(1, count):
+        if rng.random() < 0.002:
+            symbols[index] = symbols[rng.randrange(index)]
+    with open(args.stock, "w", encoding="utf-8", newline="") as out:
+        out.write('<?xml version="1.0" encoding="UTF-8"?>\n')
+        out.write("<products>\n")
+        out.write("    <product_list>\n")
+        chunk = []
+        for index, symbol in enumerate(symbols):
+            chunk.append(compact_product_lines(rng, index + 1, symbol))
+            if len(chunk) == 4096:
+                out.write("".join(chunk))
+                chunk.clear()
+        out.write("".join(chunk))
+        out.write("    </product_list>\n")
+        out.write("</products>\n")
+    if args.keep_all:
+        listed = list(dict.fromkeys(symbols))
+    else:
+        listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5] + absent
+    rng.shuffle(listed)
+    with open(args.list, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(s + "\n" for s in listed))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--products", type=int, required=True)
@@ -99,9 +185,15 @@ def main():
     parser.add_argument("--polish", action="store_true")
     parser.add_argument("--capitals", action="store_true")
     parser.add_argument("--unmarked", action="store_true")
+    parser.add_argument("--shape", choices=["warehouse", "compact"], default="warehouse")
     args = parser.parse_args()
     if (args.unmarked or args.capitals) and not args.polish:
         parser.error("--unmarked and --capitals go with --polish")
+    if args.shape == "compact":
+        if args.polish:
+            parser.error("--polish goes with the warehouse shape")
+        write_compact(args, random.Random(args.seed))
+        return
     prefixes = PREFIXES
     if args.capitals:
         prefixes = UNMARKED_CAPITAL_PREFIXES if args.unmarked else CAPITAL_PREFIXES

@@ -9,6 +9,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // A run loads the stock file twice, and the second document needs the same memory
 // as the first one, which is released just before: the file's bytes in one block
@@ -111,4 +114,26 @@ void reuseDocumentMemory() {
     mallopt(M_TRIM_THRESHOLD, -1);
 #endif
     pugi::set_memory_management_functions(allocateBlock, deallocateBlock);
+}
+
+void adviseHugePages(void* block, std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only the whole pages inside the block; the kernel backs each 2 MiB-aligned
+    // stretch of them with a huge page, where transparent huge pages are allowed
+    // ("madvise" or "always"), and otherwise ignores the advice.
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    constexpr std::uintptr_t page = 4096;
+    if (size < hugePage) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + size) & ~(page - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)size;
+#endif
 }

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "vectorSupport.h"
 
 IDList::IDList(std::initializer_list<std::string_view> symbols) {
     for (const std::string_view symbol : symbols) {
@@ -18,7 +17,7 @@ bool IDList::isAscii() const {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::uint64_t seen = 0;
     std::size_t at = 0;
-#if defined(__SSE2__)
+#if defined(STOCK_TRIM_SSE2)
     // Where the processor can, 32 bytes at a step.
     __m128i seenInSteps = _mm_setzero_si128();
     for (; at + 32 <= bytes_.size(); at += 32) {

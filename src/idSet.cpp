@@ -30,9 +30,11 @@ namespace {
 constexpr std::size_t lookAhead = 8;
 
 std::size_t slotCountFor(std::size_t entries) {
-    // At most half full, so that a probe ends after a slot or two.
+    // At most three quarters full: a probe still ends after a slot or two for most
+    // symbols, and the table of a list of a few million symbols, which the caches
+    // no longer hold, takes half the memory that a half-full one would.
     std::size_t count = 16;
-    while (count < 2 * entries) {
+    while (count < entries + entries / 3) {
         count *= 2;
     }
     return count;

@@ -1,21 +1,20 @@
-// The search for the byte scan's quick stops: a plain loop, and on x86 sixteen bytes
-// a step with SSE2 or thirty-two with AVX2, where the processor has it.
+// The search for the byte scan's quick stops: a plain loop that compilers take in
+// vectors of their own, and on x86 sixteen bytes a step with SSE2 or thirty-two with
+// AVX2, where the processor has it.
 
 #include "quickStops.h"
 
 #include <array>
 #include <cstdint>
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define STOCK_TRIM_VECTOR_STOPS 1
-#include <immintrin.h>
-// The processor's features are asked through the compiler's runtime, which a
-// build against Microsoft's runtime (clang-cl) need not link.
-#if !defined(_MSC_VER)
-#define STOCK_TRIM_AVX2_STOPS 1
-#endif
-#endif
+
+#include "vectorSupport.h"
 
 namespace {
+
+// A block is 64 bytes: most blocks hold no stop, and one test of a whole block costs
+// less than one for each vector. A block with stops is taken only while all its
+// possible positions fit.
+constexpr std::size_t block = 64;
 
 constexpr std::array<bool, 256> stopBytes = [] {
     std::array<bool, 256> stops{};
@@ -36,22 +35,50 @@ std::size_t appendPlainly(std::string_view bytes, std::size_t from, QuickStops& 
     return at;
 }
 
-void searchPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
-    found.count = 0;
-    found.end = appendPlainly(bytes, from, found);
+// The lesser of two bytes.
+unsigned char lesser(unsigned char one, unsigned char other) {
+    return one < other ? one : other;
 }
 
-#if defined(STOCK_TRIM_VECTOR_STOPS)
+// Whether the block from `units` holds a stop. A byte is one where it, or it with
+// the bits of "&", "?" or "Y" flipped, is 0, so the least of these over the block
+// is then 0: minima without a branch or a table, which compilers take in the vectors
+// of whatever processor they build for.
+bool blockHoldsStop(const unsigned char* units) {
+    unsigned char least = 0xFF;
+    for (std::size_t i = 0; i < block; ++i) {
+        const unsigned char byte = units[i];
+        const unsigned char ampersand = byte ^ static_cast<unsigned char>('&');
+        const unsigned char question = byte ^ static_cast<unsigned char>('?');
+        const unsigned char doctypeY = byte ^ static_cast<unsigned char>('Y');
+        least = lesser(lesser(least, lesser(byte, ampersand)), lesser(question, doctypeY));
+    }
+    return least == 0;
+}
 
-// A block is 64 bytes: most blocks hold no stop, and one test of a whole block costs
-// less than one for each vector. A block with stops is taken only while all its
-// possible positions fit.
-constexpr std::size_t block = 64;
+void searchPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
+    found.count = 0;
+    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = from;
+    for (; at + block <= bytes.size(); at += block) {
+        if (!blockHoldsStop(units + at)) {
+            continue;
+        }
+        if (found.count + block > QuickStops::capacity) {
+            found.end = at;
+            return;
+        }
+        appendPlainly(bytes.substr(0, at + block), at, found);
+    }
+    found.end = appendPlainly(bytes, at, found);
+}
+
+#if defined(STOCK_TRIM_SSE2)
 
 // Appends the positions of `mask`'s bits, counted from `at`.
 void appendMask(std::uint64_t mask, std::size_t at, QuickStops& found) {
     for (; mask != 0; mask &= mask - 1) {
-        found.positions[found.count++] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+        found.positions[found.count++] = at + lowestSetBit(mask);
     }
 }
 
@@ -89,26 +116,25 @@ void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
     found.end = appendPlainly(bytes, at, found);
 }
 
-#if defined(STOCK_TRIM_AVX2_STOPS)
+#if defined(STOCK_TRIM_AVX2)
 
 // Each of the stops has a low half-byte of its own (NUL 0, "&" 6, "Y" 9, "?" 15), so
 // one shuffle gives for every byte the one stop it could be, and one comparison tells
 // whether it is. A byte of 0x80 or more shuffles to 0, which it never equals.
-__attribute__((target("avx2"))) inline __m256i stopsIn32(const unsigned char* at,
-                                                         __m256i candidates) {
+STOCK_TRIM_AVX2_FUNCTION inline __m256i stopsIn32(const unsigned char* at, __m256i candidates) {
     const __m256i bytes32 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     return _mm256_cmpeq_epi8(bytes32, _mm256_shuffle_epi8(candidates, bytes32));
 }
 
 // The mask of the 64 stops of two vectors, the first vector in the low half.
-__attribute__((target("avx2"))) inline std::uint64_t maskOf(__m256i low, __m256i high) {
+STOCK_TRIM_AVX2_FUNCTION inline std::uint64_t maskOf(__m256i low, __m256i high) {
     const auto lowMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(low));
     const auto highMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(high));
     return static_cast<std::uint64_t>(highMask) << 32 | lowMask;
 }
 
-__attribute__((target("avx2"))) void searchAvx2(std::string_view bytes, std::size_t from,
-                                                QuickStops& found) {
+STOCK_TRIM_AVX2_FUNCTION void searchAvx2(std::string_view bytes, std::size_t from,
+                                         QuickStops& found) {
     const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
     const __m128i half =
         _mm_setr_epi8(0, -1, -1, -1, -1, -1, '&', -1, -1, 'Y', -1, -1, -1, -1, -1, '?');
@@ -141,13 +167,13 @@ __attribute__((target("avx2"))) void searchAvx2(std::string_view bytes, std::siz
 }  // namespace
 
 QuickStopSearch fastestQuickStopSearch() {
-#if defined(STOCK_TRIM_AVX2_STOPS)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+#if defined(STOCK_TRIM_AVX2)
+    static const bool avx2 = processorRunsAvx2();
     if (avx2) {
         return searchAvx2;
     }
 #endif
-#if defined(STOCK_TRIM_VECTOR_STOPS)
+#if defined(STOCK_TRIM_SSE2)
     return searchSse2;
 #else
     return searchPlainly;
@@ -156,13 +182,24 @@ QuickStopSearch fastestQuickStopSearch() {
 
 std::vector<QuickStopSearch> quickStopSearches() {
     std::vector<QuickStopSearch> searches{searchPlainly};
-#if defined(STOCK_TRIM_VECTOR_STOPS)
+#if defined(STOCK_TRIM_SSE2)
     searches.push_back(searchSse2);
 #endif
-#if defined(STOCK_TRIM_AVX2_STOPS)
-    if (__builtin_cpu_supports("avx2")) {
+#if defined(STOCK_TRIM_AVX2)
+    if (processorRunsAvx2()) {
         searches.push_back(searchAvx2);
     }
 #endif
     return searches;
+}
+
+std::string quickStopFormsCompiled() {
+    std::string forms = "plain";
+#if defined(STOCK_TRIM_SSE2)
+    forms += " sse2";
+#endif
+#if defined(STOCK_TRIM_AVX2)
+    forms += " avx2";
+#endif
+    return forms;
 }

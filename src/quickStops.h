@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,3 +28,7 @@ QuickStopSearch fastestQuickStopSearch();
 // Every search that this build holds and this processor can run, the plain loop
 // first: they find the same stops, and the tests hold them to it.
 std::vector<QuickStopSearch> quickStopSearches();
+
+// The forms of the search that this build compiled in, by name: "plain", then
+// " sse2" and " avx2" where the build holds them, whatever this processor runs.
+std::string quickStopFormsCompiled();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "documentMemory.h"
 #include "fileRead.h"
 #include "fixedNames.h"
 
@@ -38,6 +39,9 @@ pugi::xml_parse_status readStockFile(LibraryBuffer& bytes, std::size_t& size) {
         return pugi::status_file_not_found;
     }
     bytes = allocateBuffer(size);
+    if (bytes) {
+        adviseHugePages(bytes.get(), size);
+    }
     const std::size_t got = bytes ? std::fread(bytes.get(), 1, size, in) : 0;
     std::fclose(in);
     if (!bytes) {

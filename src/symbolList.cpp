@@ -10,14 +10,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "fileRead.h"
 #include "growingArray.h"
 #include "messages.h"
 #include "utf8.h"
+#include "vectorSupport.h"
 
 namespace {
 
@@ -101,7 +99,7 @@ void appendIfNotEmpty(std::string_view line, IDList& neededIDs) {
 template <typename Visit>
 void forEachLineFeed(std::string_view text, Visit visit) {
     std::size_t at = 0;
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(STOCK_TRIM_SSE2)
     const __m128i lineFeed = _mm_set1_epi8('\n');
     // One bit for each line feed among the sixteen bytes from `from`.
     const auto lineFeedsAt = [&](std::size_t from) {
@@ -111,7 +109,7 @@ void forEachLineFeed(std::string_view text, Visit visit) {
     for (; at + 32 <= text.size(); at += 32) {
         for (unsigned mask = lineFeedsAt(at) | lineFeedsAt(at + 16) << 16; mask != 0;
              mask &= mask - 1) {
-            visit(at + static_cast<std::size_t>(__builtin_ctz(mask)));
+            visit(at + lowestSetBit(mask));
         }
     }
 #endif

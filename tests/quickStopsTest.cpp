@@ -8,6 +8,7 @@
 
 #include "caseName.h"
 #include "guardedBytes.h"
+#include "vectorSupport.h"
 
 namespace {
 
@@ -50,6 +51,25 @@ std::vector<std::size_t> expectedStops(const std::string& bytes, std::size_t fro
 TEST(QuickStops, TheFastestSearchIsTheWidestThisProcessorRuns) {
     EXPECT_EQ(fastestQuickStopSearch(), quickStopSearches().back());
 }
+
+// Told from the compilers' own macros, not the code's: every x64 build holds the
+// vector forms, also one that defines no __SSE2__, as Visual C++ does not (this file
+// is also built so, as the test quick-stops-without-sse2-macro).
+TEST(QuickStops, EveryX64BuildHoldsTheVectorForms) {
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_EQ(quickStopFormsCompiled(), "plain sse2 avx2");
+#else
+    EXPECT_EQ(quickStopFormsCompiled().rfind("plain", 0), 0U);
+#endif
+}
+
+#if defined(STOCK_TRIM_AVX2) && (defined(__GNUC__) || defined(__clang__))
+// The check of the processor that every compiler builds gives the answer of GCC's and
+// clang's own, on the machine and under an emulated processor without AVX2.
+TEST(QuickStops, Avx2IsFoundAsTheCompilerFindsIt) {
+    EXPECT_EQ(processorRunsAvx2(), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
 
 // Each byte value at each place of three steps of the widest search, among bytes
 // that are no stops but share a half byte with one (with "&": "6", "V", 0x86; with

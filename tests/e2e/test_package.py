@@ -117,6 +117,17 @@ class Package(unittest.TestCase):
                     self.assertNotIn(spelling.encode(encoding), content)
 
 
+    def test_vector_forms_compiled_in(self):
+        # The quick stops' forms (src/quickStops.cpp) and the check of the processor
+        # that picks one: SSE2 and AVX2 must be in every x64 build, whatever macros
+        # its compiler defines. No other code of the executable uses 256-bit shuffles.
+        code = subprocess.run(["x86_64-w64-mingw32-objdump", "-d", "--no-show-raw-insn", self.exe],
+                              stdout=subprocess.PIPE, check=True).stdout.decode()
+        self.assertRegex(code, r"\svpshufb\s.*%ymm", "the AVX2 form")
+        self.assertRegex(code, r"\spcmpeqb\s.*%xmm", "the SSE2 form")
+        self.assertRegex(code, r"\scpuid\b", "the processor's identification")
+        self.assertRegex(code, r"\sxgetbv\b", "the registers the system saves")
+
     def test_no_fault_injection(self):
         # The stand-ins of the fault tests (tests/win32Faults.cpp), which read their
         # orders from the environment, belong to a build of their own.
