@@ -72,6 +72,9 @@ TEST_F(StockBytes, OnlyARegularFileIsReadWhole) {
         }
     }
     EXPECT_EQ(output.str(), "");
+    // On Windows the fixed path is the real folder, which the next test uses too.
+    fs::remove_all(stock);
+    fs::remove_all(other);
 }
 
 }  // namespace
