@@ -2,6 +2,7 @@
 
 #include "declaration.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "codeUnits.h"
@@ -105,6 +106,21 @@ std::size_t declarationStart(std::string_view bytes) {
     return at;
 }
 
+// A declaration written so is ASCII: its version, encoding name and standalone value
+// can hold nothing else. One whose values hold more (raw bytes, a reference that the
+// library decoded into UTF-8) is no declaration that a reader takes, and its parsed
+// form would put UTF-8 into a file of another set.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool declaresOtherEncodingBeyondAsciiAt(std::string_view bytes, std::size_t at) {
+    pugi::xml_document declaration;
+    const pugi::xml_node node = parsedDeclaration(declaration, bytes.substr(at));
+    return namesOtherEncoding(node) && !isAscii(written(node));
+}
+
 bool declaresOtherEncodingAt(std::string_view bytes, std::size_t at) {
     pugi::xml_document declaration;
     return at != ByteScan::none &&
@@ -129,8 +145,13 @@ std::string declarationToKeep(std::string_view bytes) {
     // the file's bytes as they are, just as this run did; a declaration that the
     // library would now read as Latin-1 (one written with a character reference,
     // say) would have the bytes converted.
+    // A declaration written so is ASCII: its version, encoding name and standalone
+    // value can hold nothing else. One whose values hold more (raw bytes, a reference
+    // that the library decoded into UTF-8) is no declaration a reader takes, and its
+    // parsed form would put UTF-8 into a file of another set: it is not kept, and the
+    // rewrite is refused as for any 8-bit declaration it cannot keep.
     std::string kept = written(node);
-    return readsAsWritten(kept) ? kept : std::string();
+    return isAscii(kept) && readsAsWritten(kept) ? kept : std::string();
 }
 
 pugi::xml_encoding loadingEncoding(std::string_view bytes) {
@@ -153,7 +174,8 @@ bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, cons
         return true;
     }
     const std::size_t start = declarationStart(bytes);
-    return kept.empty() && start > 0 && declaresOtherEncodingAt(bytes, start);
+    return kept.empty() && ((start > 0 && declaresOtherEncodingAt(bytes, start)) ||
+                            declaresOtherEncodingBeyondAsciiAt(bytes, start));
 }
 
 bool namesEscapeSequenceEncoding(const std::string& declaration) {

@@ -29,7 +29,8 @@ pugi::xml_encoding loadingEncoding(std::string_view bytes);
 
 // Whether the file made of `bytes`, which the library takes byte for byte, holds a
 // declaration naming an encoding other than UTF-8 that a rewrite would not keep
-// (one after other markup, or one that would be read as Latin-1 once at the start),
+// (one after other markup, one that would be read as Latin-1 once at the start, or
+// one that holds more than ASCII, which no declaration may),
 // so that its bytes would come back under a declaration that says UTF-8. `kept` is
 // what declarationToKeep found, `scan` what scanStockBytes found.
 bool losesDeclaredEncoding(std::string_view bytes, const std::string& kept, const ByteScan& scan);

@@ -114,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<?xml version='1.0'?>\n<?xml version='1.0' encoding='ISO-8859-2'?><p/>", true},
         LostCase{"InsideAnElement", "<p><?xml version='1.0' encoding='ISO-8859-2'?></p>", true},
         LostCase{"InsideAComment", "<p><!-- <?xml version='1.0' encoding='x'?> --></p>", false},
-        LostCase{"OtherTarget", "<p/><?xml-stylesheet encoding='ISO-8859-2'?>", false}),
+        LostCase{"OtherTarget", "<p/><?xml-stylesheet encoding='ISO-8859-2'?>", false},
+        // Its parsed form would write UTF-8 or raw bytes into the declaration of a
+        // file of another set.
+        LostCase{"ReferenceInAValue", "<?xml version='1.&#8594;0' encoding='windows-1255'?><p/>",
+                 true},
+        LostCase{"RawBytesInAName", "<?xml ve\xB4rsion='1.0' encoding='windows-1250'?><p/>", true}),
     CaseName());
 
 struct EscapeCase {
