@@ -17,7 +17,7 @@
 #include "fileRead.h"
 #include "growingArray.h"
 #include "messages.h"
-#include "utf8.h"
+#include "utf16.h"
 
 namespace {
 
@@ -30,44 +30,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::uint32_t unitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
-    const std::uint32_t first = static_cast<unsigned char>(bytes[at]);
-    const std::uint32_t second = static_cast<unsigned char>(bytes[at + 1]);
-    return bigEndian ? (first << 8U) | second : (second << 8U) | first;
-}
-
-bool isHighSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(std::uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// Decodes UTF-16 code units to UTF-8; false on an odd number of bytes or a
-// surrogate without its other half.
-bool decodeUtf16(std::string_view units, bool bigEndian, std::string& text) {
-    if (units.size() % 2 != 0) {
-        return false;
-    }
-    text.reserve(units.size() + units.size() / 2);
-    for (std::size_t at = 0; at < units.size(); at += 2) {
-        std::uint32_t code = unitAt(units, at, bigEndian);
-        if (isLowSurrogate(code)) {
-            return false;
-        }
-        if (isHighSurrogate(code)) {
-            at += 2;
-            if (at == units.size() || !isLowSurrogate(unitAt(units, at, bigEndian))) {
-                return false;
-            }
-            code = 0x10000 + ((code - 0xD800) << 10U) + (unitAt(units, at, bigEndian) - 0xDC00);
-        }
-        appendUtf8(text, code);
-    }
-    return true;
-}
-
 // The text of the list in UTF-8, without a byte-order mark, up to a Ctrl+Z. A list
 // that starts with a UTF-16 byte-order mark (Notepad's "UTF-16", Excel's "Unicode
 // Text", PowerShell's redirection) is decoded into `decoded`, which `text` then
@@ -76,7 +38,7 @@ bool listText(std::string_view bytes, std::string& decoded, std::string_view& te
     text = bytes;
     const bool bigEndian = startsWith(bytes, utf16BigEndianMark);
     if (bigEndian || startsWith(bytes, utf16LittleEndianMark)) {
-        if (!decodeUtf16(bytes.substr(2), bigEndian, decoded)) {
+        if (!decodeUtf16(bytes.substr(2), bigEndian, Utf16Strays::refuse, decoded)) {
             return false;
         }
         text = decoded;
