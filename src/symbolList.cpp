@@ -11,12 +11,12 @@
 
 #include "growingArray.h"
 #include "messages.h"
+#include "textBasics.h"
 #include "utf16.h"
 #include "wholeFile.h"
 
 namespace {
 
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
 constexpr char endOfText = '\x1A';
