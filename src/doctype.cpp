@@ -8,7 +8,7 @@
 #include "utf16.h"
 #include "utf8.h"
 
-std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
+std::string doctypeBytes(std::string_view bytes, const ByteScan& scan,
                          pugi::xml_encoding encoding) {
     if (scan.doctypeBegin == ByteScan::none) {
         return std::string();
@@ -18,18 +18,18 @@ std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
         bytes.substr(scan.doctypeBegin * width, (scan.doctypeEnd - scan.doctypeBegin) * width));
 }
 
-std::string asWrittenOut(std::string_view units, pugi::xml_encoding encoding) {
+std::string asWrittenOut(std::string_view bytes, pugi::xml_encoding encoding) {
     if (encoding == pugi::encoding_utf8) {
-        return std::string(units);
+        return std::string(bytes);
     }
     std::string out;
     if (codeUnitSize(encoding) == 2) {
-        decodeUtf16(units, encoding == pugi::encoding_utf16_be, Utf16Strays::drop, out);
+        decodeUtf16(bytes, encoding == pugi::encoding_utf16_be, Utf16Strays::drop, out);
         return out;
     }
-    const std::size_t count = units.size() / codeUnitSize(encoding);
+    const std::size_t count = bytes.size() / codeUnitSize(encoding);
     for (std::size_t at = 0; at < count; ++at) {
-        appendUtf8(out, codeUnitAt(units, at, encoding));
+        appendUtf8(out, codeUnitAt(bytes, at, encoding));
     }
     return out;
 }
