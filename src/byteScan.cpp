@@ -7,18 +7,15 @@
 #include <cstring>
 
 #include "codeUnits.h"
+#include "textBasics.h"
+#include "utf16.h"
 
 namespace {
 
-bool isSpace(std::uint32_t unit) {
-    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
-}
-
 // A unit of a name, as the library counts one: everything beyond ASCII counts.
 bool isNameUnit(std::uint32_t unit) {
-    return (unit >= 'a' && unit <= 'z') || (unit >= 'A' && unit <= 'Z') ||
-           (unit >= '0' && unit <= '9') || unit == '_' || unit == ':' || unit == '-' ||
-           unit == '.' || unit >= 0x80;
+    return isAsciiLetter(unit) || (unit >= '0' && unit <= '9') || unit == '_' || unit == ':' ||
+           unit == '-' || unit == '.' || unit >= 0x80;
 }
 
 int digitValue(std::uint32_t unit, bool hex) {
@@ -344,8 +341,7 @@ std::size_t Scanner::reference(std::size_t at) {
 void Scanner::characterReference(std::uint32_t value) {
     found_.hidesContentAfterNul = found_.hidesContentAfterNul || value == 0;
     found_.refersToNoCharacter = found_.refersToNoCharacter || value > lastCharacter ||
-                                 (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE ||
-                                 value == 0xFFFF;
+                                 isSurrogate(value) || value == 0xFFFE || value == 0xFFFF;
     found_.refersToWhitespace =
         found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
 }
@@ -531,7 +527,7 @@ void Scanner::checkAfterNul(std::size_t total) {
         const std::uint32_t unit = units_.width == 1
                                        ? static_cast<unsigned char>(units_.bytes[at])
                                        : codeUnitAt(units_.bytes, at, units_.encoding);
-        found_.hidesContentAfterNul = unit != 0 && !isSpace(unit);
+        found_.hidesContentAfterNul = unit != 0 && !isXmlSpace(unit);
     }
 }
 

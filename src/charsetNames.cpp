@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "textBasics.h"
+
 namespace {
 
 struct CharsetName {
@@ -216,10 +218,6 @@ constexpr CharsetName charsetNames[] = {
     {"ascii", {20127, "ASCII"}},
     // END made by scripts/charset-names
 };
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

@@ -4,11 +4,17 @@
 
 #include <algorithm>
 
+#include "utf16.h"
+
 namespace {
 
 bool isBigEndian(pugi::xml_encoding encoding) {
     return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
 }
+
+// The high byte of the first lead surrogate and of the first trail surrogate.
+constexpr unsigned leadSurrogateHigh = leadSurrogateFirst >> 8;
+constexpr unsigned trailSurrogateHigh = trailSurrogateFirst >> 8;
 
 // Only the byte that holds a unit's high bits can make it a surrogate (0xD8-0xDB
 // leads a pair, 0xDC-0xDF ends one). Blocks of units without such a byte, nearly all
@@ -24,7 +30,7 @@ bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
         const std::size_t end = std::min(count, at + block);
         unsigned surrogates = 0;
         for (std::size_t unit = at; unit < end; ++unit) {
-            surrogates |= static_cast<unsigned>((high[2 * unit] & 0xF8) == 0xD8);
+            surrogates |= static_cast<unsigned>((high[2 * unit] & 0xF8) == leadSurrogateHigh);
         }
         if (surrogates == 0) {
             at = end;
@@ -32,10 +38,11 @@ bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
         }
         for (; at < end; ++at) {
             const unsigned char lead = high[2 * at];
-            if ((lead & 0xF8) != 0xD8) {
+            if ((lead & 0xF8) != leadSurrogateHigh) {
                 continue;
             }
-            if (lead >= 0xDC || at + 1 == count || (high[2 * (at + 1)] & 0xFC) != 0xDC) {
+            if (lead >= trailSurrogateHigh || at + 1 == count ||
+                (high[2 * (at + 1)] & 0xFC) != trailSurrogateHigh) {
                 return true;
             }
             ++at;  // the pair's second unit, which may open the next block
@@ -48,7 +55,7 @@ bool losesUtf32Units(std::string_view bytes, pugi::xml_encoding encoding) {
     const std::size_t count = bytes.size() / 4;
     for (std::size_t at = 0; at < count; ++at) {
         const std::uint32_t unit = codeUnitAt(bytes, at, encoding);
-        if (unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF)) {
+        if (unit > 0x10FFFF || isSurrogate(unit)) {
             return true;
         }
     }

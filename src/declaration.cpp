@@ -6,14 +6,9 @@
 #include <sstream>
 
 #include "codeUnits.h"
+#include "textBasics.h"
 
 namespace {
-
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Whether `text` starts with `lowerPrefix`, ASCII letter case ignored.
 bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
@@ -36,10 +31,6 @@ bool isUtf8Name(std::string_view name) {
         }
     }
     return false;
-}
-
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Whether the library takes the bytes of a file that starts with `declaration`, as
@@ -99,7 +90,8 @@ bool readByteForByte(std::string_view bytes) {
 // end of the file).
 std::size_t declarationStart(std::string_view bytes) {
     const std::size_t at = bytes.find('<');
-    if (at == std::string_view::npos || bytes.substr(0, byteOrderMark.size()) == byteOrderMark ||
+    if (at == std::string_view::npos ||
+        bytes.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark ||
         bytes.substr(0, at).find('\0') != std::string_view::npos || !readByteForByte(bytes)) {
         return 0;
     }

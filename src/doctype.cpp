@@ -5,17 +5,10 @@
 #include <cstdint>
 
 #include "codeUnits.h"
+#include "utf16.h"
 #include "utf8.h"
 
-namespace {
-
-bool isSurrogate(std::uint32_t unit, std::uint32_t first) {
-    return unit >= first && unit < first + 0x400;
-}
-
-}  // namespace
-
-std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
+std::string doctypeBytes(std::string_view bytes, const ByteScan& scan,
                          pugi::xml_encoding encoding) {
     if (scan.doctypeBegin == ByteScan::none) {
         return std::string();
@@ -25,26 +18,18 @@ std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
         bytes.substr(scan.doctypeBegin * width, (scan.doctypeEnd - scan.doctypeBegin) * width));
 }
 
-std::string asWrittenOut(std::string_view units, pugi::xml_encoding encoding) {
+std::string asWrittenOut(std::string_view bytes, pugi::xml_encoding encoding) {
     if (encoding == pugi::encoding_utf8) {
-        return std::string(units);
+        return std::string(bytes);
     }
-    const std::size_t width = codeUnitSize(encoding);
-    const std::size_t count = units.size() / width;
     std::string out;
+    if (codeUnitSize(encoding) == 2) {
+        decodeUtf16(bytes, encoding == pugi::encoding_utf16_be, Utf16Strays::drop, out);
+        return out;
+    }
+    const std::size_t count = bytes.size() / codeUnitSize(encoding);
     for (std::size_t at = 0; at < count; ++at) {
-        std::uint32_t character = codeUnitAt(units, at, encoding);
-        if (width == 2 && isSurrogate(character, 0xD800)) {
-            const std::uint32_t trail = at + 1 < count ? codeUnitAt(units, at + 1, encoding) : 0;
-            if (!isSurrogate(trail, 0xDC00)) {
-                continue;
-            }
-            character = 0x10000 + ((character & 0x3FF) << 10) + (trail & 0x3FF);
-            ++at;
-        } else if (width == 2 && isSurrogate(character, 0xDC00)) {
-            continue;
-        }
-        appendUtf8(out, character);
+        appendUtf8(out, codeUnitAt(bytes, at, encoding));
     }
     return out;
 }

@@ -8,12 +8,20 @@
 
 #include "byteScan.h"
 
-// The document type declaration that `scan` found in `bytes`, in the file's own code
-// units (`encoding` as scanStockBytes was given it); empty when there is none.
-std::string doctypeUnits(std::string_view bytes, const ByteScan& scan, pugi::xml_encoding encoding);
+// The bytes of the document type declaration that `scan` found in `bytes`, the file's
+// own (in code units of `encoding`, as scanStockBytes was given it); empty when there
+// is none.
+std::string doctypeBytes(std::string_view bytes, const ByteScan& scan, pugi::xml_encoding encoding);
 
-// `units` in `encoding`, the encoding the library detected for the whole file, as
+// The former name of doctypeBytes, until its last caller, in stockLoad.cpp, takes the
+// new one.
+inline std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
+                                pugi::xml_encoding encoding) {
+    return doctypeBytes(bytes, scan, encoding);
+}
+
+// `bytes` in `encoding`, the encoding the library detected for the whole file, as
 // the UTF-8 that the library writes for a file loaded in that encoding; a file taken
 // byte for byte stays as it is. Lone UTF-16 surrogates are dropped, as the library
 // drops them.
-std::string asWrittenOut(std::string_view units, pugi::xml_encoding encoding);
+std::string asWrittenOut(std::string_view bytes, pugi::xml_encoding encoding);

@@ -2,68 +2,25 @@
 
 #include "symbolList.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <memory>
 #include <string>
-#include <system_error>
 
-#include "fileRead.h"
 #include "growingArray.h"
 #include "messages.h"
-#include "utf8.h"
+#include "textBasics.h"
+#include "utf16.h"
 #include "vectorSupport.h"
+#include "wholeFile.h"
 
 namespace {
 
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
 constexpr char endOfText = '\x1A';
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
-}
-
-std::uint32_t unitAt(std::string_view bytes, std::size_t at, bool bigEndian) {
-    const std::uint32_t first = static_cast<unsigned char>(bytes[at]);
-    const std::uint32_t second = static_cast<unsigned char>(bytes[at + 1]);
-    return bigEndian ? (first << 8U) | second : (second << 8U) | first;
-}
-
-bool isHighSurrogate(std::uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(std::uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// Decodes UTF-16 code units to UTF-8; false on an odd number of bytes or a
-// surrogate without its other half.
-bool decodeUtf16(std::string_view units, bool bigEndian, std::string& text) {
-    if (units.size() % 2 != 0) {
-        return false;
-    }
-    text.reserve(units.size() + units.size() / 2);
-    for (std::size_t at = 0; at < units.size(); at += 2) {
-        std::uint32_t code = unitAt(units, at, bigEndian);
-        if (isLowSurrogate(code)) {
-            return false;
-        }
-        if (isHighSurrogate(code)) {
-            at += 2;
-            if (at == units.size() || !isLowSurrogate(unitAt(units, at, bigEndian))) {
-                return false;
-            }
-            code = 0x10000 + ((code - 0xD800) << 10U) + (unitAt(units, at, bigEndian) - 0xDC00);
-        }
-        appendUtf8(text, code);
-    }
-    return true;
 }
 
 // The text of the list in UTF-8, without a byte-order mark, up to a Ctrl+Z. A list
@@ -74,7 +31,7 @@ bool listText(std::string_view bytes, std::string& decoded, std::string_view& te
     text = bytes;
     const bool bigEndian = startsWith(bytes, utf16BigEndianMark);
     if (bigEndian || startsWith(bytes, utf16LittleEndianMark)) {
-        if (!decodeUtf16(bytes.substr(2), bigEndian, decoded)) {
+        if (!decodeUtf16(bytes.substr(2), bigEndian, Utf16Strays::refuse, decoded)) {
             return false;
         }
         text = decoded;
@@ -123,37 +80,6 @@ void forEachLineFeed(std::string_view text, Visit visit) {
         visit(lineFeed);
         at = lineFeed + 1;
     }
-}
-
-// Reads the whole file in binary mode, so that line ends are the same on every
-// platform. False when it is not a regular file (opening a pipe would wait for a
-// writer), cannot be opened, or a read fails before the end. Its size is asked first,
-// so that its bytes are read once, straight into their place; the read goes on to
-// the end of the file whatever that size was.
-bool readWholeFile(const std::string& fileName, GrowingArray<char>& contents) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) {
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openForReading(fileName.c_str()),
-                                                             std::fclose);
-    if (in == nullptr) {
-        return false;
-    }
-    constexpr std::size_t chunk = 64 * 1024;
-    // One byte more than the size, so that the first read already meets the end.
-    std::size_t wanted = !error && size < SIZE_MAX / 2 ? static_cast<std::size_t>(size) + 1 : chunk;
-    for (;;) {
-        char* const room = contents.extend(wanted);
-        const std::size_t got = std::fread(room, 1, wanted, in.get());
-        contents.dropLast(wanted - got);
-        if (got < wanted) {
-            break;
-        }
-        wanted = chunk;
-    }
-    return std::ferror(in.get()) == 0;
 }
 
 }  // namespace

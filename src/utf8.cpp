@@ -2,6 +2,8 @@
 
 #include "utf8.h"
 
+#include "utf16.h"
+
 namespace {
 
 bool isContinuation(unsigned char byte) {
@@ -61,7 +63,7 @@ std::size_t utf8CharacterAt(const unsigned char* at, const unsigned char* end,
         code = (code << 6) | (at[i] & 0x3F);
     }
     const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+    if (overlong || isSurrogate(code) || code > 0x10FFFF) {
         return 0;
     }
     character = code;

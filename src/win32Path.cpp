@@ -4,13 +4,15 @@
 
 #include <cstddef>
 
+#include "textBasics.h"
+
 namespace {
 
 // MAX_PATH counts the terminating NUL.
 const std::size_t maxPath = 260;
 
 bool isDriveLetter(wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    return isAsciiLetter(static_cast<std::uint32_t>(c));
 }
 
 }  // namespace

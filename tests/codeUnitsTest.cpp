@@ -13,7 +13,7 @@ using namespace std::string_literals;
 TEST(CodeUnits, EncodingIsToldByTheFirstFourBytes) {
     const struct {
         std::string bytes;
-        pugi::xml_encoding units;
+        pugi::xml_encoding encoding;
     } cases[] = {
         {"<?xml version='1.0'?><p/>", pugi::encoding_utf8},
         {"\xEF\xBB\xBF<p/>", pugi::encoding_utf8},
@@ -24,7 +24,7 @@ TEST(CodeUnits, EncodingIsToldByTheFirstFourBytes) {
         {"\0\0\0<\0\0\0?"s, pugi::encoding_utf32_be},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(codeUnitEncoding(GuardedBytes(c.bytes).view()), c.units) << c.bytes;
+        EXPECT_EQ(codeUnitEncoding(GuardedBytes(c.bytes).view()), c.encoding) << c.bytes;
     }
 }
 

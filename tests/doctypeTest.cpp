@@ -24,12 +24,12 @@ TEST(Doctype, ComesBackInTheEncodingWrittenOut) {
     EXPECT_EQ(asWrittenOut(utf32, pugi::encoding_utf32_be), "<\xF0\x9F\x98\x80>");
 }
 
-TEST(Doctype, IsTakenInTheFilesCodeUnits) {
+TEST(Doctype, IsTakenAsTheFilesBytes) {
     const std::string bytes = "<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0p\0>\0<\0p\0/\0>\0"s;
     const ByteScan scan = scanStockBytes(bytes, pugi::encoding_utf16_le);
-    EXPECT_EQ(doctypeUnits(bytes, scan, pugi::encoding_utf16_le), bytes.substr(0, 24));
+    EXPECT_EQ(doctypeBytes(bytes, scan, pugi::encoding_utf16_le), bytes.substr(0, 24));
     EXPECT_EQ(
-        doctypeUnits("<p/>", scanStockBytes("<p/>", pugi::encoding_utf8), pugi::encoding_utf8), "");
+        doctypeBytes("<p/>", scanStockBytes("<p/>", pugi::encoding_utf8), pugi::encoding_utf8), "");
 }
 
 }  // namespace

@@ -80,14 +80,14 @@ void writeFile(const fs::path& path, std::string_view content) {
 
 // UTF-16 after its byte-order mark, converted to UTF-8 by the standard library's
 // facet; nothing when it cannot be converted.
-std::optional<std::string> utf16ToUtf8(std::string_view units, bool bigEndian) {
-    if (units.size() % 2 != 0) {
+std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2 != 0) {
         return std::nullopt;
     }
     std::u16string wide;
-    for (std::size_t at = 0; at < units.size(); at += 2) {
-        const auto first = static_cast<unsigned char>(units[at]);
-        const auto second = static_cast<unsigned char>(units[at + 1]);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
         wide += static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
     }
     using Facet = std::codecvt<char16_t, char, std::mbstate_t>;
