@@ -103,9 +103,9 @@ class Pause(WindowsTestCase):
                                         stderr=subprocess.PIPE)
                 try:
                     out = b""
-                    while not out.endswith(b"END\r\n"):
+                    while not out.endswith(END + b"\r\n"):
                         chunk = tool.stdout.read1(100)
-                        self.assertTrue(chunk, "the tool ended before END: %r" % out)
+                        self.assertTrue(chunk, "the tool ended before %r: %r" % (END, out))
                         out += chunk
                     try:
                         tool.wait(timeout=1)

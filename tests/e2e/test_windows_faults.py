@@ -39,8 +39,8 @@ ANY = ""  # every call counts, those on no file too
 # ends at, and the check that the user may write it. A failure is
 # STEP[:ERROR[:SKIP[:TIMES]]], several joined by commas (see tests/win32Faults.cpp).
 # name: (failure, the files it applies to, the stock file is hidden, outcome):
-# "replaced", "kept" ("Cannot write xml file"), "unread" ("Cannot read xml file",
-# for the second read, the one before the rewrite) or "unlisted" (the list's message)
+# "replaced", "kept" (WRITE_FAILED), "unread" (READ_FAILED, for the second read, the
+# one before the rewrite) or "unlisted" (LIST_MESSAGE)
 CASES = {
     "SecondRead": ("CreateFileW:%d:1" % ACCESS_DENIED, STOCK_NAME, False, "unread"),
     # A list that cannot be opened removes nothing.
