@@ -206,28 +206,29 @@ void discard(TemporaryFile& temporary) {
     }
 }
 
-// Deletes the file `name` unless another program holds it open. Every run holds its
-// temporary file open without sharing from its creation to its rename or deletion,
-// so a file that can be opened without sharing is no running replace's. A link is
-// never followed: the name itself is opened, and a file reached through a link all
-// the same (a Unix one, which Wine follows and does not show as a link) has another
-// final path, and stays.
-void deleteUnlessHeld(const fs::path& name) {
+// Calls `use` with the file `name` opened without sharing, unless another program
+// holds it open. Every run holds its temporary file open without sharing from its
+// creation to its rename or deletion, so a file that can be opened without sharing is
+// no running replace's. A link is never followed: the name itself is opened, and a
+// file reached through a link all the same (a Unix one, which Wine follows and does
+// not show as a link) has another final path, and is left out.
+void withUnheld(const fs::path& name, const std::function<void(HANDLE)>& use) {
     const HANDLE file = WIN32_CALL(CreateFileW)(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
     if (isFinalPathOf(file, name)) {
-        setDeleteOnClose(file, true);
+        use(file);
     }
     CloseHandle(file);
 }
 
-// Deletes the temporary files that earlier runs left beside `target` (a power cut
-// during the write, a run killed before it marked its file) and no run holds. Any
-// other file stays, a link or a folder of that name too: a replace makes neither.
-void deleteLeftovers(const fs::path& target) {
+// Calls `use` with each temporary file that earlier runs left beside `target` (a
+// power cut during the write, a run killed before it marked its file) and no run
+// holds, as withUnheld opens it. Any other file is left out, a link or a folder of
+// that name too: a replace makes neither.
+void forEachLeftover(const fs::path& target, const std::function<void(HANDLE)>& use) {
     fs::path pattern = target;
     pattern += L"" STOCK_TRIM_TEMPORARY_MARKER "*";
     WIN32_FIND_DATAW found;
@@ -239,10 +240,24 @@ void deleteLeftovers(const fs::path& target) {
         const DWORD notTemporary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
         if ((found.dwFileAttributes & notTemporary) == 0 &&
             isTemporaryNameFor(fs::path(found.cFileName), target)) {
-            deleteUnlessHeld(target.parent_path() / found.cFileName);
+            withUnheld(target.parent_path() / found.cFileName, use);
         }
     } while (WIN32_CALL(FindNextFileW)(search, &found));
     FindClose(search);
+}
+
+// Deletes the temporary files that earlier runs left beside `target` and no run
+// holds. Best effort: a file that cannot be deleted stays, and the replace goes on.
+void deleteLeftovers(const fs::path& target) {
+    forEachLeftover(target, [](HANDLE file) { setDeleteOnClose(file, true); });
+}
+
+// The file that the replace of `path` writes beside, as it names it; false when
+// Windows cannot name it.
+bool resolveTarget(const std::string& path, fs::path& target) {
+    return resolveFinalPath(
+        path, [](const std::wstring& plain) { return temporaryNameBeside(plain).wstring(); },
+        target);
 }
 
 // Enables or disables privilege `name` where the process's token holds it; true if
@@ -290,13 +305,28 @@ bool flushToDisk(std::FILE* stream) {
     return WIN32_CALL(fflush)(stream) == 0 && WIN32_CALL(_commit)(_fileno(stream)) == 0;
 }
 
+// The space that deleting a leftover frees is what the file system allocated to it,
+// as Linux counts its blocks; one whose size cannot be read counts for nothing.
+std::uintmax_t leftoverRoom(const std::string& path) {
+    fs::path target;
+    std::uintmax_t room = 0;
+    if (resolveTarget(path, target)) {
+        forEachLeftover(target, [&room](HANDLE file) {
+            FILE_STANDARD_INFO info = {};
+            if (WIN32_CALL(GetFileInformationByHandleEx)(file, FileStandardInfo, &info,
+                                                         sizeof info) != 0 &&
+                info.AllocationSize.QuadPart > 0) {
+                room += static_cast<std::uintmax_t>(info.AllocationSize.QuadPart);
+            }
+        });
+    }
+    return room;
+}
+
 bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent) {
     fs::path target;
-    const auto nameBeside = [](const std::wstring& plain) {
-        return temporaryNameBeside(plain).wstring();
-    };
-    if (!resolveFinalPath(path, nameBeside, target) || !userMayWrite(target)) {
+    if (!resolveTarget(path, target) || !userMayWrite(target)) {
         return false;
     }
     deleteLeftovers(target);

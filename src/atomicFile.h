@@ -23,6 +23,6 @@ bool replaceFileAtomically(const std::string& path,
                            const std::function<void(std::FILE*)>& writeContent);
 
 // The bytes that the temporary files of earlier runs beside the file at `path` take
-// and that replaceFileAtomically would remove first; 0 where it removes none. Defined
-// with the POSIX replace, where the room check counts them as free.
+// and that replaceFileAtomically would remove first; 0 where it removes none. The room
+// check counts them as free.
 std::uintmax_t leftoverRoom(const std::string& path);

@@ -1,10 +1,12 @@
-// The room for a new file from the free space that Windows reports.
+// The room for a new file: the free space that Windows reports, and the leftovers
+// that the replace deletes.
 #include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "atomicFile.h"
 #include "fileRoom.h"
 #include "finalPath.h"
 #include "win32Calls.h"
@@ -27,5 +29,9 @@ std::uintmax_t roomForFile(const char* path) {
     if (!WIN32_CALL(GetDiskFreeSpaceExW)(folder.c_str(), &available, nullptr, nullptr)) {
         return UINTMAX_MAX;
     }
-    return available.QuadPart;
+    // The replace deletes what a power cut left beside the file before it writes;
+    // counted as taken, a large leftover on a full disk would never go.
+    const std::uintmax_t room = available.QuadPart;
+    const std::uintmax_t leftovers = leftoverRoom(path);
+    return room > UINTMAX_MAX - leftovers ? UINTMAX_MAX : room + leftovers;
 }

@@ -36,6 +36,7 @@ struct Win32Calls {
     decltype(&::DeleteFileW) DeleteFileW;
     decltype(&::DuplicateHandle) DuplicateHandle;
     decltype(&::SetFileInformationByHandle) SetFileInformationByHandle;
+    decltype(&::GetFileInformationByHandleEx) GetFileInformationByHandleEx;
     decltype(&::_open_osfhandle) _open_osfhandle;
     decltype(&::_fdopen) _fdopen;
     decltype(&::fflush) fflush;

@@ -170,6 +170,14 @@ BOOL WINAPI setFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVO
     return SetFileInformationByHandle(file, kind, information, size);
 }
 
+BOOL WINAPI getFileInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                               DWORD size) {
+    if (failsWin32("GetFileInformationByHandleEx", pathOfHandle(file))) {
+        return FALSE;
+    }
+    return GetFileInformationByHandleEx(file, kind, information, size);
+}
+
 BOOL WINAPI getFileSecurity(LPCWSTR name, SECURITY_INFORMATION parts,
                             PSECURITY_DESCRIPTOR descriptor, DWORD size, LPDWORD needed) {
     if (failsWin32("GetFileSecurityW", narrow(name))) {
@@ -315,25 +323,12 @@ int closeStream(std::FILE* stream) {
 }  // namespace
 
 Win32Calls& win32Calls() {
-    static Win32Calls calls = {createFile,
-                               getFileAttributes,
-                               setFileAttributes,
-                               getFinalPathName,
-                               getDiskFreeSpace,
-                               getFileSecurity,
-                               setFileSecurity,
-                               openProcessToken,
-                               lookupPrivilegeValue,
-                               adjustTokenPrivileges,
-                               findFirstFile,
-                               findNextFile,
-                               deleteFile,
-                               duplicateHandle,
-                               setFileInformation,
-                               openDescriptor,
-                               fdopenStream,
-                               flushStream,
-                               commit,
-                               closeStream};
+    static Win32Calls calls = {
+        createFile,           getFileAttributes,     setFileAttributes,  getFinalPathName,
+        getDiskFreeSpace,     getFileSecurity,       setFileSecurity,    openProcessToken,
+        lookupPrivilegeValue, adjustTokenPrivileges, findFirstFile,      findNextFile,
+        deleteFile,           duplicateHandle,       setFileInformation, getFileInformation,
+        openDescriptor,       fdopenStream,          flushStream,        commit,
+        closeStream};
     return calls;
 }

@@ -381,7 +381,7 @@ class ToolTestCase(unittest.TestCase):
         self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
 
     def assertReadRefused(self, result, count, before, at_rewrite=False):
-        """The run reported "Cannot read xml file", counted `count` products, and left
+        """The run reported READ_FAILED, counted `count` products, and left
         the stock file byte for byte `before` with nothing beside it. A file that cannot
         be read is reported at both reads (`count` then counts what parsed before the
         fault); with `at_rewrite`, a file read whole whose rewrite was refused, only

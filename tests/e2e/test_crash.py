@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import (LIST_NAME, STOCK_NAME, ToolTestCase,  # noqa: E402
+from harness import (END, LIST_NAME, STOCK_NAME, ToolTestCase,  # noqa: E402
                      is_temporary_name)
 
 KILLS = 45
@@ -89,7 +89,7 @@ class CrashSafety(ToolTestCase):
                 tool.wait()
                 tool.stdin.close()
             with open(console, "rb") as f:
-                if b"END" not in f.read():
+                if END not in f.read():
                     killed_while_working += 1
                 elif fraction < 1:
                     # The work took less than the delay: aim the next kills earlier.

@@ -18,7 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import ToolTestCase  # noqa: E402
+from harness import END, ToolTestCase, removing  # noqa: E402
 
 etree = None  # lxml's, imported when the tests run: the fuzzer's seeds need no lxml
 
@@ -26,6 +26,12 @@ etree = None  # lxml's, imported when the tests run: the fuzzer's seeds need no 
 def setUpModule():
     global etree
     from lxml import etree
+
+
+def removed_then_end(count):
+    """The output of a run that removes `count` products, up to its key prompt (which
+    a locale may word in its own language)."""
+    return removing(count) + b"\n" + END + b"\n"
 
 
 def stock(declaration, *items):
@@ -121,9 +127,9 @@ class Characters(ToolTestCase):
 
     def run_twice(self, stock_file, symbols, count):
         first = self.run_tool(stock=stock_file, symbols=symbols)
-        self.assertRun(first, [b"Object to remove: %d" % count, b"END"])
+        self.assertRun(first, [removing(count), END])
         second = self.run_tool()
-        self.assertRun(second, [b"Object to remove: 0", b"END"])
+        self.assertRun(second, [removing(0), END])
         self.assertEqual(second.stock, first.stock, "the second run changed the file")
         return first
 
@@ -406,7 +412,7 @@ class ListEncodings(ToolTestCase):
                 with self.subTest(stock=charset, list=encoding):
                     result = self.run_tool(stock=polish_stock(charset),
                                            symbols=saved_as(LISTED, encoding))
-                    self.assertRun(result, [b"Object to remove: 1", b"END"])
+                    self.assertRun(result, [removing(1), END])
                     self.assertEqual(symbols_as_read(result.stock), LISTED)
                     outputs.add(result.stock)
             self.assertEqual(len(outputs), 1, "the output depends on the list's encoding")
@@ -458,8 +464,7 @@ class ListEncodings(ToolTestCase):
                                                   + b"</symbol></product>"
                                                   for symbol in symbols))
                 result = self.run_tool(stock=stock_file, symbols=line.encode("utf-8") + b"\n")
-                self.assertRun(result, [b"Object to remove: %d" % (len(symbols) - len(kept)),
-                                        b"END"])
+                self.assertRun(result, [removing(len(symbols) - len(kept)), END])
                 self.assertEqual(symbols_as_read(result.stock), kept)
 
     def test_latin1_stock_with_latin1_or_utf8_list(self):
@@ -469,7 +474,7 @@ class ListEncodings(ToolTestCase):
         for encoding in ["latin-1", "utf-8"]:
             with self.subTest(encoding):
                 result = self.run_tool(stock=stock_file, symbols=saved_as(["Caf\u00e9"], encoding))
-                self.assertRun(result, [b"Object to remove: 1", b"END"])
+                self.assertRun(result, [removing(1), END])
                 self.assertEqual(symbols_as_read(result.stock), ["Caf\u00e9"])
 
     def test_noise_of_joined_files(self):
@@ -489,7 +494,7 @@ class ListEncodings(ToolTestCase):
         for name, symbols in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock_file, symbols=symbols)
-                self.assertRun(result, [b"Object to remove: 1", b"END"])
+                self.assertRun(result, [removing(1), END])
                 self.assertEqual(symbols_as_read(result.stock), ["A1", "B2", "\u017b2", "C3"])
 
     def test_utf8_stock_with_ansi_list(self):
@@ -512,7 +517,7 @@ class ListEncodings(ToolTestCase):
                 result = self.run_tool(stock=stock_file, symbols=ansi_list, env=env)
                 # The pause prompt comes in the locale's language.
                 self.assertTrue(result.stdout.startswith(
-                    b"Object to remove: %d\nEND\n" % (3 - len(kept))), result.stdout)
+                    removed_then_end(3 - len(kept))), result.stdout)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(symbols_as_read(result.stock), kept)
 
@@ -642,11 +647,10 @@ class ListEncodingTable(ToolTestCase):
                                           env=env)
                     removed = len(texts) - len(listed)
                     self.assertTrue(first.stdout.startswith(
-                        b"Object to remove: %d\nEND\n" % removed), first.stdout)
+                        removed_then_end(removed)), first.stdout)
                     self.assertEqual(symbols_as_read(first.stock), listed)
                     second = self.run_tool(env=env)
-                    self.assertTrue(second.stdout.startswith(b"Object to remove: 0\nEND\n"),
-                                    second.stdout)
+                    self.assertTrue(second.stdout.startswith(removed_then_end(0)), second.stdout)
                     self.assertEqual(second.stock, first.stock, "the second run changed the file")
 
     def test_every_list_encoding_with_every_stock_encoding(self):
@@ -662,7 +666,7 @@ class ListEncodingTable(ToolTestCase):
                 with self.subTest(stock=name, list=list_codec):
                     result = self.run_tool(stock=stock_file,
                                            symbols=saved_as([text, "A1"], list_codec))
-                    self.assertRun(result, [b"Object to remove: %d" % (2 - len(kept)), b"END"])
+                    self.assertRun(result, [removing(2 - len(kept)), END])
                     self.assertEqual([symbol.encode(codec) for symbol in kept],
                                      [element.findtext("symbol").encode(codec) for element in
                                       product_elements(result.stock)])
@@ -796,14 +800,13 @@ class CharacterTable(ToolTestCase):
         with self.subTest(stock=stock_name, list=list_name):
             first = self.run_tool(stock=stock_file, symbols=saved_as(lines, list_codec), env=env)
             self.assertTrue(first.stdout.startswith(
-                b"Object to remove: %d\nEND\n" % (len(products) - len(expected))), first.stdout)
+                removed_then_end(len(products) - len(expected))), first.stdout)
             kept = [unicodedata.normalize("NFC", symbol)
                     for symbol in symbols_as_read(first.stock)]
             self.assertEqual(kept, expected)
             self.assertTrue(set(strict) <= set(kept), strict)
             second = self.run_tool(env=env)
-            self.assertTrue(second.stdout.startswith(b"Object to remove: 0\nEND\n"),
-                            second.stdout)
+            self.assertTrue(second.stdout.startswith(removed_then_end(0)), second.stdout)
             self.assertEqual(second.stock, first.stock, "the second run changed the file")
         return 1
 
@@ -834,8 +837,7 @@ class CharacterTable(ToolTestCase):
                     + [b"XYZ-9"])
                 lines = [unicodedata.normalize(list_form, word) for word in words]
                 result = self.run_tool(stock=stock_file, symbols=saved_as(lines, "utf-8"))
-                self.assertTrue(result.stdout.startswith(b"Object to remove: 1\nEND\n"),
-                                result.stdout)
+                self.assertTrue(result.stdout.startswith(removed_then_end(1)), result.stdout)
                 self.assertEqual(len(symbols_as_read(result.stock)), len(words))
         self.assertGreater(len(words), 100)
 
@@ -870,7 +872,7 @@ class ListsThatNameNothing(ToolTestCase):
         for name, symbols in cases.items():
             with self.subTest(name):
                 result = self.run_tool(stock=stock_file, symbols=symbols)
-                self.assertRun(result, [b"Object to remove: 2", b"END"])
+                self.assertRun(result, [removing(2), END])
                 self.assertEqual(symbols_as_read(result.stock), [])
 
     def test_latin1_declaration_over_windows_1252_bytes(self):
@@ -879,7 +881,7 @@ class ListsThatNameNothing(ToolTestCase):
         stock_file = stock(b'<?xml version="1.0" encoding="ISO-8859-1"?>',
                            b"<product><symbol>A1</symbol><name>\x80 \x84\x96</name></product>")
         result = self.run_tool(stock=stock_file, symbols=b"A1\r\n")
-        self.assertRun(result, [b"Object to remove: 0", b"END"])
+        self.assertRun(result, [removing(0), END])
         self.assertEqual(product_elements(result.stock)[0].findtext("name"), "\x80 \x84\x96")
 
     def test_category_of_products_goes_or_stays_whole(self):
@@ -890,7 +892,7 @@ class ListsThatNameNothing(ToolTestCase):
                            b"<product><symbol>B2</symbol></product></category>",
                            product(b"C3"))
         result = self.run_tool(stock=stock_file, symbols=b"A1\r\nB2\r\nC3\r\n")
-        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertRun(result, [removing(1), END])
         self.assertEqual([element.tag for element in product_elements(result.stock)],
                          ["product"])
         self.assertEqual(symbols_as_read(result.stock), ["C3"])
@@ -899,7 +901,7 @@ class ListsThatNameNothing(ToolTestCase):
         stock_file = stock(b'<?xml version="1.0"?>', b"<product><symbol>\r\n  A1\r\n</symbol></product>",
                            product(b"B2"))
         result = self.run_tool(stock=stock_file, symbols=b"A1\r\n  A1\r\nB2\r\n")
-        self.assertRun(result, [b"Object to remove: 1", b"END"])
+        self.assertRun(result, [removing(1), END])
         self.assertEqual(symbols_as_read(result.stock), ["B2"])
 
 if __name__ == "__main__":

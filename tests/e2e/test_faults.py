@@ -28,8 +28,8 @@ STOCK = products(b"A1", b"B2")
 NAMED = "open-unnamed:EOPNOTSUPP"
 
 # A step, the errno it fails with, the stock file's rules, and the outcome:
-# "replaced" (with the mode the file then has), "kept" ("Cannot write xml file") or
-# "unread" ("Cannot read xml file", for the second read, the one before the rewrite).
+# "replaced" (with the mode the file then has), "kept" (WRITE_FAILED) or "unread"
+# (READ_FAILED, for the second read, the one before the rewrite).
 # Each case runs in both forms of the replace, unless "only" names the one form where
 # its step is taken.
 CASES = [
@@ -212,7 +212,7 @@ class FailingSteps(ToolTestCase):
         with open(harness.HOST.exe, "rb") as exe:
             if b"__asan_init" in exe.read():
                 self.skipTest("AddressSanitizer's allocator comes before the preloaded one")
-        # name: the lines before "END"
+        # name: the lines before END
         outcomes = {"SecondLoad": [removing(1), READ_FAILED],
                     "Rewrite": [removing(1), WRITE_FAILED], "Done": [removing(1)]}
         # Text made of whitespace only by its references becomes a CDATA section in

@@ -197,7 +197,7 @@ class HostileInput(ToolTestCase):
         listed = symbols[::2]
         self.put(LIST_NAME, b"\n".join(listed))
         removed = removing(len(symbols) - len(listed))
-        # name: (lines before "END", or None for a run that rewrote the file)
+        # name: (lines before END, or None for a run that rewrote the file)
         outcomes = {"NoLoadNoList": [READ_FAILED, READ_FAILED],
                     "NoLoad": [READ_FAILED, removing(0), READ_FAILED],
                     "NoLists": [READ_FAILED], "NoSecondLoad": [removed, READ_FAILED],

@@ -66,16 +66,16 @@ class WindowsTestCase(ToolTestCase):
         if harness.HOST.posix:
             self.skipTest("for the Windows executable")
 
-    def run_while_held(self, *arguments, until_released=False):
-        """Runs the tool while holdOpen, given `arguments`, holds a file; with
-        `until_released`, then waits for holdOpen to let go of it. Returns the run's
-        result and whether the file was still held once the run was over (the tool
-        did not wait for it)."""
+    def run_while_held(self, *arguments, until_released=False, env=None):
+        """Runs the tool, with `env` added to its environment, while holdOpen, given
+        `arguments`, holds a file; with `until_released`, then waits for holdOpen to
+        let go of it. Returns the run's result and whether the file was still held
+        once the run was over (the tool did not wait for it)."""
         holder = subprocess.Popen([harness.HOST.wine, helper("holdOpen"), *arguments],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline(), b"held\r\n")
-            result = self.run_tool()
+            result = self.run_tool(env=env)
             still_held = holder.poll() is None
             if until_released:
                 holder.wait(timeout=30)
@@ -103,9 +103,9 @@ class Pause(WindowsTestCase):
                                         stderr=subprocess.PIPE)
                 try:
                     out = b""
-                    while not out.endswith(b"END\r\n"):
+                    while not out.endswith(END + b"\r\n"):
                         chunk = tool.stdout.read1(100)
-                        self.assertTrue(chunk, "the tool ended before END: %r" % out)
+                        self.assertTrue(chunk, "the tool ended before %r: %r" % (END, out))
                         out += chunk
                     try:
                         tool.wait(timeout=1)

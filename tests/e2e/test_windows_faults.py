@@ -19,9 +19,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import (END, LIST_MESSAGE, LIST_NAME, READ_FAILED, STOCK_NAME,  # noqa: E402
-                     TEMPORARY_PREFIX, WRITE_FAILED, ToolTestCase, is_temporary_name, products,
+                     TEMPORARY_PREFIX, WRITE_FAILED, is_temporary_name, products,
                      removing, saved)
-from test_windows import run_windows, windows_path  # noqa: E402
+from test_hostile import nested, nested_saved  # noqa: E402
+from test_windows import WindowsTestCase, run_windows, windows_path  # noqa: E402
 
 STOCK = products(b"A1", b"B2")
 TEMPORARY = TEMPORARY_PREFIX
@@ -34,27 +35,30 @@ INVALID_OWNER = 1307
 ANY = ""  # every call counts, those on no file too
 
 # The calls on the stock file's own path, in their order: the two reads, the room
-# check's and the replace's look-up of the file that the path ends at, and the check
-# that the user may write it. A failure is STEP[:ERROR[:SKIP[:TIMES]]], several joined
-# by commas (see tests/win32Faults.cpp).
+# check's, its count of leftovers' and the replace's look-up of the file that the path
+# ends at, and the check that the user may write it. A failure is
+# STEP[:ERROR[:SKIP[:TIMES]]], several joined by commas (see tests/win32Faults.cpp).
 # name: (failure, the files it applies to, the stock file is hidden, outcome):
-# "replaced", "kept" ("Cannot write xml file"), "unread" ("Cannot read xml file",
-# for the second read, the one before the rewrite) or "unlisted" (the list's message)
+# "replaced", "kept" (WRITE_FAILED), "unread" (READ_FAILED, for the second read, the
+# one before the rewrite) or "unlisted" (LIST_MESSAGE)
 CASES = {
     "SecondRead": ("CreateFileW:%d:1" % ACCESS_DENIED, STOCK_NAME, False, "unread"),
     # A list that cannot be opened removes nothing.
     "List": ("CreateFileW:%d" % ACCESS_DENIED, LIST_NAME, False, "unlisted"),
     "SecondReadDescriptor": ("_open_osfhandle:29:1", STOCK_NAME, False, "unread"),
     "SecondReadStream": ("_fdopen:29:1", STOCK_NAME, False, "unread"),
-    "FinalPathOfTheStockFile": ("CreateFileW:%d:3" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    # Leftovers not found count for nothing.
+    "FinalPathForTheLeftovers": ("CreateFileW:%d:3:1" % ACCESS_DENIED, STOCK_NAME, False,
+                                 "replaced"),
+    "FinalPathOfTheStockFile": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
     "FinalPathName": ("GetFinalPathNameByHandleW", STOCK_NAME, False, "kept"),
     # The name as opened, where Windows cannot give the normalized one.
-    "FinalPathNameNormalized": ("GetFinalPathNameByHandleW:29:1:1", STOCK_NAME, False,
+    "FinalPathNameNormalized": ("GetFinalPathNameByHandleW:29:2:1", STOCK_NAME, False,
                                 "replaced"),
     # The room unknown: the write itself finds out.
     "FreeSpace": ("GetDiskFreeSpaceExW", ANY, False, "replaced"),
     "AttributesOfTheStockFile": ("GetFileAttributesW", STOCK_NAME, False, "kept"),
-    "MayTheUserWrite": ("CreateFileW:%d:4" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
+    "MayTheUserWrite": ("CreateFileW:%d:5" % ACCESS_DENIED, STOCK_NAME, False, "kept"),
     # The attributes to copy unread would show a hidden file.
     "AttributesToCopy": ("GetFileAttributesW:29:1", STOCK_NAME, True, "kept"),
     "LeftoverSearch": ("FindFirstFileW", TEMPORARY, False, "replaced"),
@@ -95,22 +99,25 @@ CASES = {
 }
 
 
-class FailingWindowsSteps(ToolTestCase):
+class FailingWindowsSteps(WindowsTestCase):
     """Each call of the Windows replace fails in turn: the old file or the new one,
     whole, and nothing beside it."""
 
     def setUp(self):
         super().setUp()
-        if harness.HOST.posix:
-            self.skipTest("for the Windows build with the table of calls")
         self.trace = os.path.join(self.work, "trace.txt")
 
-    def run_failing(self, failure, path):
+    def failing(self, failure, path):
+        """The environment of a run in which `failure` applies to the files `path`
+        names, traced afresh."""
         if os.path.exists(self.trace):
             os.remove(self.trace)
         # The trace is opened by the tool, under Wine: Z: is the Unix root.
-        return self.run_tool(env={"STOCK_TRIM_FAIL": failure, "STOCK_TRIM_FAIL_PATH": path,
-                                  "STOCK_TRIM_TRACE": "Z:" + self.trace.replace("/", "\\")})
+        return {"STOCK_TRIM_FAIL": failure, "STOCK_TRIM_FAIL_PATH": path,
+                "STOCK_TRIM_TRACE": "Z:" + self.trace.replace("/", "\\")}
+
+    def run_failing(self, failure, path):
+        return self.run_tool(env=self.failing(failure, path))
 
     def steps(self):
         """The calls traced, by name."""
@@ -152,12 +159,13 @@ class FailingWindowsSteps(ToolTestCase):
         result = self.run_failing("", TEMPORARY)
         self.assertRun(result, [removing(1), END])
         self.assertEqual(result.stock, saved(b"A1"))
-        # Files left by earlier runs looked for; created, given the old attributes
-        # (Hidden, and Archive: the content changed, so a backup takes the new file)
-        # and rules, marked for deletion, given a stream over a duplicate handle,
-        # written, flushed to the disk, closed, unmarked only for the rename.
+        # Files left by earlier runs looked for by the room check and by the replace;
+        # created, given the old attributes (Hidden, and Archive: the content changed,
+        # so a backup takes the new file) and rules, marked for deletion, given a
+        # stream over a duplicate handle, written, flushed to the disk, closed,
+        # unmarked only for the rename.
         self.assertEqual(self.traced(), [
-            "FindFirstFileW", "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK,
+            "FindFirstFileW", "FindFirstFileW", "CreateFileW", "SetFileAttributesW 0x22", "SetFileSecurityW", MARK,
             "DuplicateHandle", "_open_osfhandle", "_fdopen", "write", "fflush", "_commit",
             "fclose", MARK, RENAME])
 
@@ -186,8 +194,52 @@ class FailingWindowsSteps(ToolTestCase):
         self.assertRun(result, [removing(1), END])
         self.assertEqual(result.stock, saved(b"A1"))
         self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME]))
-        self.assertEqual(self.steps()[:4],
-                         ["FindFirstFileW", "CreateFileW", "GetFinalPathNameByHandleW", MARK])
+        # The room check counts it (found, opened without sharing, its own final
+        # path, its size), and the replace deletes it.
+        self.assertEqual(self.steps()[:8], [
+            "FindFirstFileW", "CreateFileW", "GetFinalPathNameByHandleW",
+            "GetFileInformationByHandleEx",
+            "FindFirstFileW", "CreateFileW", "GetFinalPathNameByHandleW", MARK])
+
+    def test_a_leftover_on_a_full_disk_counts_as_room(self):
+        # 16 MiB: 8 taken by a filler, 6 by a leftover, and a kept product whose tabs
+        # (3 MB) fit only once the leftover is gone. A leftover that another run holds
+        # is not deleted, and one whose size cannot be read is not counted: then the
+        # new file cannot fit and is not begun (no temporary file given rules).
+        harness.mount_small_file_system(self, self.folder, 16)
+        leftover = TEMPORARY_PREFIX + "0123456789ab"
+        depth = 1750
+        # name: (failure, the leftover is held, the new file fits)
+        cases = {
+            "Counted": ("", False, True),
+            "Held": ("", True, False),
+            "SizeUnread": ("GetFileInformationByHandleEx", False, False),
+        }
+        for name, (failure, held, fits) in cases.items():
+            with self.subTest(name):
+                for entry in os.listdir(self.folder):
+                    os.remove(self.path(entry))
+                self.put("filler", b"\0" * (8 << 20))
+                self.put(leftover, b"\0" * (6 << 20))
+                self.put(STOCK_NAME, nested(depth, b"A1"))
+                self.put(LIST_NAME, b"A1\r\n")
+                env = self.failing(failure, TEMPORARY)
+                if held:
+                    result, _ = self.run_while_held("-writer", windows_path(leftover), "5000",
+                                                    env=env)
+                else:
+                    result = self.run_tool(env=env)
+                self.assertIn(failure or "FindFirstFileW", self.steps())
+                if fits:
+                    self.assertRun(result, [removing(0), END])
+                    self.assertEqual(result.stock, b"".join(nested_saved(depth)))
+                    self.assertEqual(result.entries, sorted([STOCK_NAME, LIST_NAME, "filler"]))
+                else:
+                    self.assertRun(result, [removing(0), WRITE_FAILED, END])
+                    self.assertEqual(result.stock, nested(depth, b"A1"))
+                    self.assertNotIn("SetFileSecurityW", self.steps())
+                    self.assertEqual(result.entries,
+                                     sorted([STOCK_NAME, LIST_NAME, "filler", leftover]))
 
     def test_no_temporary_file_when_the_new_file_cannot_fit(self):
         # The room check asks about the volume of the file that the replace writes
@@ -204,12 +256,13 @@ class FailingWindowsSteps(ToolTestCase):
             f.write(deep)
         os.symlink(os.path.join(small, STOCK_NAME), self.path(STOCK_NAME))
         self.put(LIST_NAME, b"A1\r\n")
-        # Only calls on a temporary file are traced: there is none.
+        # Only calls on a temporary file are traced: the room check's search for
+        # leftovers, and no more.
         result = self.run_failing("", TEMPORARY)
         self.assertRun(result, [removing(0), WRITE_FAILED, END])
         self.assertEqual(result.stock, deep)
         self.assertEqual(os.listdir(small), [STOCK_NAME])
-        self.assertFalse(os.path.exists(self.trace), "a temporary file was opened")
+        self.assertEqual(self.traced(), ["FindFirstFileW"], "a temporary file was opened")
 
 
 if __name__ == "__main__":
