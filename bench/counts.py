@@ -67,7 +67,7 @@ STEPS = [
                            r"|IDList::holds|keepListedCharacters|appendRead|appendNfc|normalizeFrom"
                            r"|isInert|readingOf|noteOwnBytes|utf8proc_"),
     ("the selection: hashing and probing",
-     r"_Hash_bytes|findSlot|makeIDSet|markMissing|markUnneeded|containsID|findUnneededIDs"
+     r"_Hash_bytes|findSlot|makeSymbolSet|markMissing|markUnneeded|containsSymbol|findUnneededIDs"
      r"|forEachHashed|symbolHash|hashOf"),
     ("walk 1, own code and the lists' copies", r"readAllIDs|IDList::push_back|_M_append|GrowingArray"
                                                r"|copySymbolBytes|copyInTwoWords"),

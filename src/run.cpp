@@ -6,14 +6,14 @@
 #include <iostream>
 #include <new>
 
-#include "idSet.h"
 #include "messages.h"
 #include "stockFile.h"
 #include "symbolCharacters.h"
 #include "symbolList.h"
+#include "symbolSet.h"
 
 std::vector<bool> markUnneeded(const IDList& allIDs, const IDList& neededIDs) {
-    return markMissing(*makeIDSet(neededIDs), allIDs);
+    return markMissing(*makeSymbolSet(neededIDs), allIDs);
 }
 
 void findUnneededIDs(const IDList& allIDs, const IDList& neededIDs, IDList& unneededIDs) {

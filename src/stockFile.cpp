@@ -15,12 +15,12 @@
 
 #include "atomicFile.h"
 #include "fileRoom.h"
-#include "idSet.h"
 #include "messages.h"
 #include "rewriteRefusal.h"
 #include "rewriteSize.h"
 #include "stockFileWriter.h"
 #include "stockLoad.h"
+#include "symbolSet.h"
 #include "whitespaceText.h"
 
 namespace {
@@ -33,8 +33,8 @@ namespace {
 // the file holds now, and the products' symbols need not be read at all.
 class UnneededSymbols {
 public:
-    UnneededSymbols(const IDList& firstIDs, const std::vector<bool>& unneeded)
-        : firstIDs_(firstIDs),
+    UnneededSymbols(const IDList& firstSymbols, const std::vector<bool>& unneeded)
+        : firstSymbols_(firstSymbols),
           unneeded_(unneeded),
           anyMarked_(std::find(unneeded.begin(), unneeded.end(), true) != unneeded.end()) {}
 
@@ -43,22 +43,22 @@ public:
     }
 
     bool contains(std::size_t index, std::string_view symbol) {
-        if (index < firstIDs_.size() && firstIDs_[index] == symbol) {
+        if (index < firstSymbols_.size() && firstSymbols_[index] == symbol) {
             return unneeded_[index];
         }
         if (!set_) {
-            appendMarked(firstIDs_, unneeded_, marked_);
-            set_ = makeIDSet(marked_);
+            appendMarked(firstSymbols_, unneeded_, marked_);
+            set_ = makeSymbolSet(marked_);
         }
-        return containsID(*set_, symbol);
+        return containsSymbol(*set_, symbol);
     }
 
 private:
-    const IDList& firstIDs_;
+    const IDList& firstSymbols_;
     const std::vector<bool>& unneeded_;
     const bool anyMarked_;
     IDList marked_;
-    IDSetPtr set_;
+    SymbolSetPtr set_;
 };
 
 // Moves the products whose symbols are unneeded into `removed`, a child of the
@@ -128,7 +128,7 @@ StockEncoding readAllIDs(IDList& allIDs) {
     return encoding;
 }
 
-void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded) {
+void removeUnneededProducts(const IDList& firstSymbols, const std::vector<bool>& unneeded) {
     pugi::xml_document doc;
     const StockLoad load = loadStockFile(doc, LoadFor::rewriting);
     if (!load.result) {
@@ -143,7 +143,7 @@ void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unn
     const pugi::xml_node productIds = productList(doc);
     // The library reports memory running out by a null node; so does a failed move.
     const pugi::xml_node removed = doc.append_child(pugi::node_element);
-    UnneededSymbols unneededSymbols(firstIDs, unneeded);
+    UnneededSymbols unneededSymbols(firstSymbols, unneeded);
     const std::optional<std::uintmax_t> keptTabs =
         removed ? removeProducts(productIds, unneededSymbols, load, removed) : std::nullopt;
     if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed)) ||

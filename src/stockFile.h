@@ -17,8 +17,8 @@
 StockEncoding readAllIDs(IDList& allIDs);
 
 // Loads the stock file again, removes every product node whose symbol is that of a
-// product marked in `unneeded` among `firstIDs` (the symbols readAllIDs read, one
+// product marked in `unneeded` among `firstSymbols` (the symbols readAllIDs read, one
 // mark for each) and replaces the file with the result, tab-indented. When the file
 // cannot be loaded it writes readFailedMessage and leaves it untouched; when it cannot
 // be replaced it writes writeFailedMessage and leaves it as it was.
-void removeUnneededProducts(const IDList& firstIDs, const std::vector<bool>& unneeded);
+void removeUnneededProducts(const IDList& firstSymbols, const std::vector<bool>& unneeded);

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "eightBit.h"
-#include "idSet.h"
+#include "symbolSet.h"
 #include "utf8.h"
 
 namespace {
@@ -567,10 +567,10 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
     if (readings.empty()) {
         return;
     }
-    const IDSetPtr named = makeIDSet(readings);
+    const SymbolSetPtr named = makeSymbolSet(readings);
     std::size_t start = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (containsID(*named, std::string_view(characters).substr(start, ends[i] - start))) {
+        if (containsSymbol(*named, std::string_view(characters).substr(start, ends[i] - start))) {
             unneeded[places[i]] = false;
         }
         start = ends[i];

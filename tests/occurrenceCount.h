@@ -9,7 +9,7 @@
 #include "idList.h"
 
 // Number of entries of `list` equal to `symbol` (same length, same bytes): the
-// definition of "occurs in a list" that the hash set of idSet.h answers faster.
+// definition of "occurs in a list" that the hash set of symbolSet.h answers faster.
 inline std::size_t occurrenceCount(const IDList& list, std::string_view symbol) {
     return static_cast<std::size_t>(std::count(list.begin(), list.end(), symbol));
 }

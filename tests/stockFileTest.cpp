@@ -71,10 +71,10 @@ TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
     };
     for (const auto& c : cases) {
         writeStock(stockOf({"A", "B", "C", "A", "D"}));
-        IDList firstIDs;
-        readAllIDs(firstIDs);
+        IDList firstSymbols;
+        readAllIDs(firstSymbols);
         writeStock(stockOf(c.now));
-        removeUnneededProducts(firstIDs, unneeded);
+        removeUnneededProducts(firstSymbols, unneeded);
         const std::string expected =
             c.left.empty()
                 ? "<?xml version=\"1.0\"?>\n<products>\n\t<product_list />\n</products>\n"
@@ -83,7 +83,7 @@ TEST_F(StockFile, RemovesTheMarkedSymbolsWhereverTheFileNowHasThem) {
 
         // With no symbol marked, every product the file now holds stays.
         writeStock(stockOf(c.now));
-        removeUnneededProducts(firstIDs, std::vector<bool>(firstIDs.size(), false));
+        removeUnneededProducts(firstSymbols, std::vector<bool>(firstSymbols.size(), false));
         EXPECT_EQ(readStock(), kept(c.now)) << c.name << ", nothing marked";
     }
     EXPECT_EQ(output.str(), "");

@@ -1,6 +1,6 @@
 // The hash set over an IDList's entries.
 
-#include "idSet.h"
+#include "symbolSet.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,7 +9,7 @@
 // One slot of the table: `entry` is 0 for a free slot, else one more than the index
 // of its symbol in the list; `hashTag` holds hash bits that the slot's position does
 // not, so that a look-up passes over almost every other symbol without reading it.
-struct IDSlot {
+struct SymbolSlot {
     std::uint32_t hashTag;
     std::uint32_t entry;
 };
@@ -18,9 +18,9 @@ struct IDSlot {
 // probing over a power-of-two number of slots. The slots are small and hold no
 // symbol, so that the table stays in the processor's caches and a look-up reads one
 // slot and, only on a match of the hash, the symbol.
-struct IDSet {
+struct SymbolSet {
     const IDList* list = nullptr;
-    std::vector<IDSlot> slots;
+    std::vector<SymbolSlot> slots;
 };
 
 namespace {
@@ -123,12 +123,12 @@ inline std::uint64_t hashOf(std::string_view symbol) {
 }
 
 // The slot holding `symbol`, or the free slot where it would go.
-inline std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_view symbol) {
+inline std::size_t findSlot(const SymbolSet& set, std::uint64_t hash, std::string_view symbol) {
     const std::size_t mask = set.slots.size() - 1;
     const std::uint32_t tag = tagOf(hash);
     std::size_t slot = hash & mask;
     for (;;) {
-        const IDSlot& at = set.slots[slot];
+        const SymbolSlot& at = set.slots[slot];
         if (at.entry == 0) {
             return slot;
         }
@@ -147,7 +147,7 @@ inline std::size_t findSlot(const IDSet& set, std::uint64_t hash, std::string_vi
 // the comparison reads to find the entry's bytes; several of those reads are then
 // under way at once.
 template <typename Visit>
-void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
+void forEachHashed(const SymbolSet& set, const IDList& symbols, Visit visit) {
     constexpr std::size_t ring = 2 * lookAhead;
     const std::size_t mask = set.slots.size() - 1;
     std::uint64_t hashes[ring];
@@ -161,7 +161,7 @@ void forEachHashed(const IDSet& set, const IDList& symbols, Visit visit) {
     };
     const auto fetch = [&](std::size_t i) {
         const std::uint64_t hash = hashes[i % ring];
-        const IDSlot& slot = set.slots[hash & mask];
+        const SymbolSlot& slot = set.slots[hash & mask];
         if (slot.entry != 0 && slot.hashTag == tagOf(hash)) {
             prefetch(set.list->endOf(slot.entry - 1));
         }
@@ -201,17 +201,17 @@ std::uint64_t symbolHash(std::string_view symbol) {
     return hashOf(symbol);
 }
 
-void IDSetDeleter::operator()(IDSet* set) const {
+void SymbolSetDeleter::operator()(SymbolSet* set) const {
     delete set;
 }
 
-IDSetPtr makeIDSet(const IDList& list) {
-    IDSetPtr set(new IDSet{&list, std::vector<IDSlot>(slotCountFor(list.size()))});
-    IDSet& table = *set;
+SymbolSetPtr makeSymbolSet(const IDList& list) {
+    SymbolSetPtr set(new SymbolSet{&list, std::vector<SymbolSlot>(slotCountFor(list.size()))});
+    SymbolSet& table = *set;
     // Entry numbers fit in 32 bits: a list of 2^32 strings would take 128 GiB.
     forEachHashed(table, list,
                   [&table](std::size_t index, std::string_view symbol, std::uint64_t hash) {
-                      IDSlot& slot = table.slots[findSlot(table, hash, symbol)];
+                      SymbolSlot& slot = table.slots[findSlot(table, hash, symbol)];
                       if (slot.entry == 0) {
                           slot = {tagOf(hash), static_cast<std::uint32_t>(index + 1)};
                       }
@@ -219,11 +219,11 @@ IDSetPtr makeIDSet(const IDList& list) {
     return set;
 }
 
-bool containsID(const IDSet& set, std::string_view symbol) {
+bool containsSymbol(const SymbolSet& set, std::string_view symbol) {
     return set.slots[findSlot(set, hashOf(symbol), symbol)].entry != 0;
 }
 
-std::vector<bool> markMissing(const IDSet& set, const IDList& symbols) {
+std::vector<bool> markMissing(const SymbolSet& set, const IDList& symbols) {
     std::vector<bool> missing(symbols.size());
     forEachHashed(set, symbols,
                   [&set, &missing](std::size_t index, std::string_view symbol, std::uint64_t hash) {

@@ -7,38 +7,38 @@
 #include <vector>
 
 #include "guardedBytes.h"
-#include "idSet.h"
+#include "symbolSet.h"
 
 namespace {
 
-TEST(IDSet, HoldsExactlyTheEntriesOfItsList) {
+TEST(SymbolSet, HoldsExactlyTheEntriesOfItsList) {
     IDList list{""};
     for (int i = 0; i < 10000; ++i) {
         list.push_back("S" + std::to_string(i));
     }
     list.push_back("S17");  // a duplicate takes no second slot
-    const IDSetPtr set = makeIDSet(list);
+    const SymbolSetPtr set = makeSymbolSet(list);
     for (const std::string_view symbol : list) {
-        EXPECT_TRUE(containsID(*set, symbol)) << symbol;
+        EXPECT_TRUE(containsSymbol(*set, symbol)) << symbol;
     }
     for (int i = 10000; i < 20000; ++i) {
-        EXPECT_FALSE(containsID(*set, "S" + std::to_string(i)));
+        EXPECT_FALSE(containsSymbol(*set, "S" + std::to_string(i)));
     }
-    EXPECT_FALSE(containsID(*set, "s17"));
-    EXPECT_FALSE(containsID(*makeIDSet({}), ""));
+    EXPECT_FALSE(containsSymbol(*set, "s17"));
+    EXPECT_FALSE(containsSymbol(*makeSymbolSet({}), ""));
 }
 
 // 16 and 32 entries are where the number of slots doubles; a table allowed to fill
 // up would look for a free slot for ever on a symbol it does not hold.
-TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
+TEST(SymbolSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
     for (const int size : {16, 32}) {
         IDList list;
         for (int i = 0; i < size; ++i) {
             list.push_back("S" + std::to_string(i));
         }
-        const IDSetPtr set = makeIDSet(list);
+        const SymbolSetPtr set = makeSymbolSet(list);
         for (int i = 0; i < 2 * size; ++i) {
-            EXPECT_EQ(containsID(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
+            EXPECT_EQ(containsSymbol(*set, "S" + std::to_string(i)), i < size) << size << " " << i;
         }
         EXPECT_EQ(markMissing(*set, {"S0", "X1", "S1", "X2"}),
                   (std::vector<bool>{false, true, false, true}))
@@ -50,21 +50,21 @@ TEST(IDSet, FindsUnlistedSymbolsAtSizesWhereTheTableGrows) {
 // length finds itself, and not the same bytes one shorter or one longer, nor a
 // symbol that differs in its last byte only. Each symbol looked up ends at an
 // unreadable page, so that no word is read past it.
-TEST(IDSet, FindsSymbolsOfEveryLength) {
+TEST(SymbolSet, FindsSymbolsOfEveryLength) {
     const std::string text = "KL-0281782EL-1193707BH-1777197MT-1682471";
     IDList list;
     for (std::size_t size = 0; size < text.size(); size += 2) {
         list.push_back(std::string_view(text).substr(0, size));
     }
-    const IDSetPtr set = makeIDSet(list);
+    const SymbolSetPtr set = makeSymbolSet(list);
     for (std::size_t size = 0; size < text.size(); ++size) {
         const std::string symbol = text.substr(0, size);
-        EXPECT_EQ(containsID(*set, GuardedBytes(symbol).view()), size % 2 == 0) << symbol;
+        EXPECT_EQ(containsSymbol(*set, GuardedBytes(symbol).view()), size % 2 == 0) << symbol;
         EXPECT_EQ(symbolHash(GuardedBytes(symbol).view()), symbolHash(symbol)) << symbol;
         if (size > 0) {
             std::string changed = symbol;
             changed.back() = '#';
-            EXPECT_FALSE(containsID(*set, GuardedBytes(changed).view())) << changed;
+            EXPECT_FALSE(containsSymbol(*set, GuardedBytes(changed).view())) << changed;
         }
     }
 }
@@ -72,7 +72,7 @@ TEST(IDSet, FindsSymbolsOfEveryLength) {
 // Short symbols are compared in words by their length: at every length, a symbol is
 // its own copy, and not a symbol that differs from it in any one byte or in length.
 // Every symbol compared ends at an unreadable page.
-TEST(IDSet, ComparesSymbolsOfEveryLengthInEveryByte) {
+TEST(SymbolSet, ComparesSymbolsOfEveryLengthInEveryByte) {
     const std::string text = "KL-0281782EL-1193707BH-1";
     const auto same = [](const std::string& one, const std::string& other) {
         return sameSymbol(GuardedBytes(one).view(), GuardedBytes(other).view());
@@ -98,7 +98,7 @@ TEST(IDSet, ComparesSymbolsOfEveryLengthInEveryByte) {
 
 // Two symbols of the same length whose hashes agree in the slot position and the tag:
 // only their bytes tell them apart.
-TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
+TEST(SymbolSet, TellsApartSymbolsWithTheSameHashBits) {
     const auto symbolOf = [](int i) { return "S" + std::to_string(10000000 + i); };
     const auto bits = [](const std::string& symbol) {
         const std::uint64_t hash = symbolHash(symbol);
@@ -117,14 +117,14 @@ TEST(IDSet, TellsApartSymbolsWithTheSameHashBits) {
         }
     }
     const IDList list{first};
-    const IDSetPtr set = makeIDSet(list);
-    EXPECT_TRUE(containsID(*set, first));
-    EXPECT_FALSE(containsID(*set, second)) << first << " " << second;
+    const SymbolSetPtr set = makeSymbolSet(list);
+    EXPECT_TRUE(containsSymbol(*set, first));
+    EXPECT_FALSE(containsSymbol(*set, second)) << first << " " << second;
     const IDList both{first, second};
-    const IDSetPtr bothSet = makeIDSet(both);
-    EXPECT_TRUE(containsID(*bothSet, first));
-    EXPECT_TRUE(containsID(*bothSet, second));
-    EXPECT_FALSE(containsID(*bothSet, "S" + std::to_string(9999999)));
+    const SymbolSetPtr bothSet = makeSymbolSet(both);
+    EXPECT_TRUE(containsSymbol(*bothSet, first));
+    EXPECT_TRUE(containsSymbol(*bothSet, second));
+    EXPECT_FALSE(containsSymbol(*bothSet, "S" + std::to_string(9999999)));
 }
 
 }  // namespace

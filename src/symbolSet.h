@@ -11,12 +11,12 @@
 
 // The distinct entries of one IDList, for membership tests in constant time. The
 // list must outlive the set and must not change while the set is used.
-struct IDSet;
+struct SymbolSet;
 
-struct IDSetDeleter {
-    void operator()(IDSet* set) const;
+struct SymbolSetDeleter {
+    void operator()(SymbolSet* set) const;
 };
-using IDSetPtr = std::unique_ptr<IDSet, IDSetDeleter>;
+using SymbolSetPtr = std::unique_ptr<SymbolSet, SymbolSetDeleter>;
 
 // The hash a set files `symbol` under: its slot from the low bits, a tag that
 // spares most comparisons of bytes from the high ones.
@@ -27,11 +27,11 @@ std::uint64_t symbolHash(std::string_view symbol);
 bool sameSymbol(std::string_view one, std::string_view other);
 
 // Builds the set of the distinct entries of `list`.
-IDSetPtr makeIDSet(const IDList& list);
+SymbolSetPtr makeSymbolSet(const IDList& list);
 
 // Whether `symbol` is one of the entries the set was built from.
-bool containsID(const IDSet& set, std::string_view symbol);
+bool containsSymbol(const SymbolSet& set, std::string_view symbol);
 
 // One mark for each entry of `symbols`, in their order: whether the set does not
 // hold it.
-std::vector<bool> markMissing(const IDSet& set, const IDList& symbols);
+std::vector<bool> markMissing(const SymbolSet& set, const IDList& symbols);
