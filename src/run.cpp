@@ -35,10 +35,9 @@ bool trimStockFile() {
         // then left alone rather than emptied.
         listRead = readNeededIDs(neededIDs);
         if (listRead) {
-            unneeded = markUnneeded(allIDs, neededIDs);
             // A line also names a symbol by its characters, in each encoding it may
             // have been saved in.
-            keepListedCharacters(neededIDs, allIDs, stockEncoding, unneeded);
+            unneeded = markUnlisted(allIDs, neededIDs, stockEncoding);
         }
         // Only the selection reads the list; giving its memory back before the stock
         // file is loaded again keeps it out of the run's peak. The symbols of the

@@ -144,27 +144,36 @@ StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFr
     return stock;
 }
 
-void noteOwnBytes(std::string_view asLoaded, std::size_t escapes, std::size_t place,
-                  StockEncoding& encoding) {
+void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
     encoding.ownByteSymbols.push_back(place);
     // An escape starts with 0xC0 or 0xC1 and goes on with a byte below 0xC0; a
     // character from a reference beyond ASCII starts with a byte from 0xC2 up. So the
-    // symbol holds one too when it has more bytes from 0xC0 up, whose two high bits
-    // are set, than escapes. They are counted a word at a time.
+    // symbol holds one too when it has a byte from 0xC2 up: its two high bits set and
+    // one of the next five. The bytes are looked at a word at a time, the last word
+    // ending with the last byte (it may look at some twice); a symbol shorter than a
+    // word one byte at a time.
     constexpr std::uint64_t highBits = 0x8080808080808080U;
-    std::size_t leads = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= asLoaded.size(); at += 8) {
+    constexpr std::uint64_t middleBits = 0x3E3E3E3E3E3E3E3EU;
+    constexpr std::uint64_t carryToHigh = 0x7E7E7E7E7E7E7E7EU;
+    // A byte's middle bits are at most 0x3E: adding 0x7E sets its high bit, with no
+    // carry into the next byte, exactly when one of them is set.
+    const auto fromC2 = [&](std::size_t at) {
         std::uint64_t word = 0;
         std::memcpy(&word, asLoaded.data() + at, sizeof word);
-        for (std::uint64_t set = word & (word << 1) & highBits; set != 0; set &= set - 1) {
-            ++leads;
+        return word & (word << 1) & ((word & middleBits) + carryToHigh);
+    };
+    std::uint64_t found = 0;
+    if (asLoaded.size() >= 8) {
+        for (std::size_t at = 0; at + 8 < asLoaded.size(); at += 8) {
+            found |= fromC2(at);
+        }
+        found |= fromC2(asLoaded.size() - 8);
+    } else {
+        for (const char byte : asLoaded) {
+            found |= static_cast<unsigned char>(byte) >= 0xC2 ? highBits : 0;
         }
     }
-    for (; at < asLoaded.size(); ++at) {
-        leads += static_cast<unsigned char>(asLoaded[at]) >= 0xC0 ? 1 : 0;
-    }
-    if (leads > escapes) {
+    if ((found & highBits) != 0) {
         encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
     }
 }

@@ -56,10 +56,9 @@ struct StockEncoding {
 StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFromLatin1);
 
 // Notes in `encoding` that the symbol at `place`, held in an escaped document as
-// `asLoaded` with `escapes` of the file's own bytes, holds them, and whether it also
-// holds UTF-8 from references.
-void noteOwnBytes(std::string_view asLoaded, std::size_t escapes, std::size_t place,
-                  StockEncoding& encoding);
+// `asLoaded`, holds the file's own bytes, and whether it also holds UTF-8 from
+// references.
+void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding);
 
 // Notes in `encoding` what the symbol at `place`, `symbol`, held in an escaped
 // document as `asLoaded`, is made of.
@@ -68,7 +67,7 @@ inline void noteSymbolBytes(std::string_view asLoaded, std::string_view symbol, 
     // Each of the file's own bytes takes two in the document, and nothing else
     // changes size: a symbol without them is ASCII or UTF-8 as it stands.
     if (asLoaded.size() != symbol.size()) {
-        noteOwnBytes(asLoaded, asLoaded.size() - symbol.size(), place, encoding);
+        noteOwnBytes(asLoaded, place, encoding);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,28 @@ bool eightAscii(const unsigned char* at) {
     return (word & 0x8080808080808080U) == 0;
 }
 
+// Copies the eight bytes at `at` to `next` and steps both past them, when there are
+// eight before `end` and all are ASCII; false, with both as they were, otherwise.
+bool copyEightAscii(const unsigned char*& at, const unsigned char* end, char*& next) {
+    if (end - at < 8 || !eightAscii(at)) {
+        return false;
+    }
+    std::memcpy(next, at, 8);
+    next += 8;
+    at += 8;
+    return true;
+}
+
 bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        if (!eightAscii(at)) {
+            return false;
+        }
+    }
+    for (; at < end; ++at) {
+        if (*at >= 0x80) {
             return false;
         }
     }
@@ -189,10 +209,7 @@ Read appendRead(std::string_view bytes, const SetReading& set, bool escaped, std
     const auto* const end = at + bytes.size();
     bool changes = false;
     while (at < end) {
-        if (end - at >= 8 && eightAscii(at)) {
-            std::memcpy(next, at, 8);
-            next += 8;
-            at += 8;
+        if (copyEightAscii(at, end, next)) {
             continue;
         }
         const ByteReading* read = &set.bytes[*at];
@@ -297,7 +314,8 @@ public:
         return true;
     }
 
-private:
+    // Whether the symbol at `place` holds bytes of the file's own; `place` grows from
+    // one call to the next.
     bool holdsOwnBytes(std::size_t place) {
         const std::vector<std::size_t>& own = stock_.ownByteSymbols;
         while (own_ < own.size() && own[own_] < place) {
@@ -306,6 +324,7 @@ private:
         return own_ < own.size() && own[own_] == place;
     }
 
+private:
     const StockEncoding& stock_;
     const CharsetTable* set_;
     const SetReading* reading_;
@@ -413,6 +432,15 @@ public:
         }
     }
 
+    // The 8-bit sets that lines are read in, each once.
+    const std::vector<const SetReading*>& sets() const {
+        return sets_;
+    }
+    // Whether some set is read a whole line at a time.
+    bool readsWhole() const {
+        return !wholeTexts_.empty();
+    }
+
 private:
     // The first two bytes (or fewer) of `line`'s reading in `set`.
     std::string_view startOf(std::string_view line, const SetReading& set) {
@@ -495,6 +523,225 @@ bool hasOtherReadings(std::string_view line) {
     return !line.empty() && (line.back() == '\r' || !isAscii(line));
 }
 
+// Whether `text` is UTF-8 beyond ASCII, which the bytes of a symbol with references are.
+bool isUtf8BeyondAscii(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end && *at < 0x80) {
+        ++at;
+    }
+    // Most bytes of an 8-bit set beyond ASCII can start no UTF-8.
+    if (at == end || *at < 0xC2 || *at > 0xF4) {
+        return false;
+    }
+    return isUtf8(text);
+}
+
+// The readings of lines spelled in the bytes of an 8-bit stock file, as a symbol that
+// holds the file's own bytes and no reference holds them. Where the set gives each
+// byte a character of its own and NFC changes none of them, such a symbol's
+// characters are a reading exactly when its bytes are that reading's spelling, so a
+// look-up of its bytes tells both.
+class Speller {
+public:
+    Speller(const StockEncoding& stock, const std::optional<Charset>& ansi,
+            const std::optional<Charset>& oem)
+        : lines_(stock, ansi, oem) {
+        const CharsetTable* table =
+            stock.ownBytes && stock.charset ? charsetTable(*stock.charset) : nullptr;
+        if (table == nullptr || lines_.readsWhole() || !spellsEachCharacter(*table)) {
+            return;
+        }
+        table_ = table;
+        own_ = &readingOf(*table);
+        for (std::uint32_t character = 0x80; character < 0x800; ++character) {
+            twoBytes_[character] = static_cast<std::int16_t>(spellingOf(character));
+        }
+        for (const SetReading* set : lines_.sets()) {
+            if (set != own_ && !set->anyMayChange) {
+                others_.push_back(byteSpellings(*set));
+            } else if (set != own_) {
+                table_ = nullptr;  // its readings must be made in NFC first
+                return;
+            }
+        }
+    }
+
+    // Whether the stock file's symbols can be matched so.
+    bool usable() const {
+        return table_ != nullptr;
+    }
+
+    // Appends to `keys` the spelling of each reading of `lineInKeys`, a line that has
+    // other readings, that differs from it;
+    // false when one of them is UTF-8 beyond ASCII, which a symbol with references
+    // could hold for other characters.
+    bool spell(std::string_view lineInKeys, IDList& keys) {
+        // An append to `keys` may move the line.
+        const std::string_view line(room(line_, lineInKeys.size()), lineInKeys.size());
+        std::memcpy(line_.data(), lineInKeys.data(), lineInKeys.size());
+        bool safe = true;
+        const auto add = [&](std::string_view spelling) {
+            if (spelling != line) {
+                safe = safe && !isUtf8BeyondAscii(spelling);
+                keys.push_back(spelling);
+            }
+        };
+        if (line.back() == '\r') {
+            // A reading without its carriage returns: every reading, made whole.
+            lines_.read(line, nullptr, [&](std::string_view reading) {
+                if (encode(reading)) {
+                    add(spelling());
+                }
+            });
+            return safe;
+        }
+        // The stock file's own reading is spelled as the line itself.
+        if (spellUtf8(line)) {
+            add(spelling());
+        }
+        for (const std::array<std::int16_t, 256>& other : others_) {
+            if (mapBytes(line, other)) {
+                add(spelling());
+            }
+        }
+        return safe;
+    }
+
+private:
+    // Whether each byte of the set that has a character has one of its own, beyond
+    // ASCII, and not U+FEFF, which a reading loses, and NFC changes none of them.
+    static bool spellsEachCharacter(const CharsetTable& table) {
+        if (readingOf(table).anyMayChange) {
+            return false;
+        }
+        for (std::size_t byte = 0x80; byte < 256; ++byte) {
+            const std::uint32_t character = table.characterOf(static_cast<unsigned char>(byte));
+            if (character == CharsetTable::noCharacter) {
+                continue;
+            }
+            if (character < 0x80 || character == 0xFEFF ||
+                table.byteOf(character) != static_cast<int>(byte)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // For each byte of `set`, the byte that spells its character in the stock file's
+    // set, or -1.
+    std::array<std::int16_t, 256> byteSpellings(const SetReading& set) const {
+        std::array<std::int16_t, 256> spelled{};
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            spelled[byte] = static_cast<std::int16_t>(byte);
+            if (byte >= 0x80) {
+                const ByteReading& read = set.bytes[byte];
+                std::uint32_t character = 0;
+                const auto* at = reinterpret_cast<const unsigned char*>(read.bytes);
+                spelled[byte] =
+                    read.size != 0 && utf8CharacterAt(at, at + read.size, character) != 0
+                        ? static_cast<std::int16_t>(spellingOf(character))
+                        : -1;
+            }
+        }
+        return spelled;
+    }
+
+    // The byte that spells `character`, or -1. An ASCII byte is ASCII in every
+    // reading, whatever a set's table says of it.
+    int spellingOf(std::uint32_t character) const {
+        if (character < 0x80) {
+            return static_cast<int>(character);
+        }
+        const int byte = table_->byteOf(character);
+        return byte >= 0x80 ? byte : -1;
+    }
+
+    // Spells the UTF-8 `reading`, in NFC, into `spelling_`; false when a character is
+    // not in the set. A character takes one byte there, and at least one in UTF-8.
+    bool encode(std::string_view reading) {
+        char* const start = room(spelling_, reading.size());
+        char* next = start;
+        const auto* at = reinterpret_cast<const unsigned char*>(reading.data());
+        const auto* const end = at + reading.size();
+        while (at < end) {
+            if (copyEightAscii(at, end, next)) {
+                continue;
+            }
+            int byte = *at;
+            std::size_t length = 1;
+            if (*at >= 0x80) {
+                // Most letters of an 8-bit set are two bytes of UTF-8.
+                if (*at >= 0xC2 && *at < 0xE0 && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
+                    byte = twoBytes_[(*at - 0xC0) << 6 | (at[1] & 0x3F)];
+                    length = 2;
+                } else {
+                    std::uint32_t character = 0;
+                    length = utf8CharacterAt(at, end, character);
+                    byte = length == 0 ? -1 : spellingOf(character);
+                }
+                if (byte < 0) {
+                    return false;
+                }
+            }
+            *next++ = static_cast<char>(byte);
+            at += length;
+        }
+        spellingSize_ = static_cast<std::size_t>(next - start);
+        return true;
+    }
+
+    // Spells the line's UTF-8 reading into `spelling_`; false when it has none or it
+    // is not in the set.
+    bool spellUtf8(std::string_view line) {
+        if (encode(line)) {
+            // Each character is one of the set's, which NFC leaves as they are.
+            return true;
+        }
+        scratch_.clear();
+        return appendNfcFrom(line, scratch_) && encode(withoutNoise(scratch_)) &&
+               spellingSize_ != 0;
+    }
+
+    // Spells the line's reading in a set whose characters NFC leaves as they are, by
+    // `spelled`, into `spelling_`; false when a byte has no spelling.
+    bool mapBytes(std::string_view line, const std::array<std::int16_t, 256>& spelled) {
+        char* const out = room(spelling_, line.size());
+        spellingSize_ = line.size();
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const std::int16_t byte = spelled[static_cast<unsigned char>(line[i])];
+            if (byte < 0) {
+                return false;
+            }
+            out[i] = static_cast<char>(byte);
+        }
+        return true;
+    }
+
+    LineReader lines_;
+    const CharsetTable* table_ = nullptr;
+    const SetReading* own_ = nullptr;
+    // The spelling of each character of two bytes of UTF-8, U+0080-U+07FF, or -1.
+    std::array<std::int16_t, 0x800> twoBytes_{};
+    std::vector<std::array<std::int16_t, 256>> others_;  // the other 8-bit sets
+    // At least `size` bytes of `buffer`, which only grows.
+    static char* room(std::vector<char>& buffer, std::size_t size) {
+        if (buffer.size() < size) {
+            buffer.resize(size);
+        }
+        return buffer.data();
+    }
+
+    std::string_view spelling() const {
+        return std::string_view(spelling_.data(), spellingSize_);
+    }
+
+    std::vector<char> line_;      // the line being spelled
+    std::vector<char> spelling_;  // a spelling, of `spellingSize_` bytes
+    std::size_t spellingSize_ = 0;
+    std::string scratch_;
+};
+
 }  // namespace
 
 bool appendNfc(std::string_view utf8, std::string& out) {
@@ -523,12 +770,17 @@ std::vector<std::string> lineReadings(std::string_view line, const StockEncoding
     return readings;
 }
 
-void keepListedCharacters(const IDList& lines, const IDList& allIDs, const StockEncoding& stock,
-                          std::vector<bool>& unneeded) {
-    // Most lists are plain ASCII, with no carriage return left in a line: their
-    // lines have no reading but themselves, which the selection by bytes has seen.
-    if (lines.isAscii() && !lines.holds('\r')) {
-        return;
+namespace {
+
+// Takes the mark off each symbol in `unneeded` whose characters are a reading of one
+// of the first `lineCount` of `lines`. With `spelled`, the marks are those of a
+// selection by the lines' bytes and the spellings of their readings as symbols hold
+// them (Speller), which leaves only the symbols with references beyond ASCII to read.
+void keepByCharacters(const IDList& lines, std::size_t lineCount, bool spelled,
+                      const IDList& allIDs, const StockEncoding& stock,
+                      std::vector<bool>& unneeded) {
+    if (spelled && stock.ownByteSymbols.size() == allIDs.size()) {
+        return;  // every symbol holds the file's own bytes, and no reference
     }
     // The characters of each symbol that the lines' bytes did not keep. An ASCII
     // symbol is its own characters.
@@ -538,7 +790,8 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
     std::vector<std::size_t> places;
     Shapes shapes;
     for (std::size_t place = 0; place < allIDs.size(); ++place) {
-        if (unneeded[place]) {
+        if (unneeded[place] &&
+            (!spelled || (!symbolReader.holdsOwnBytes(place) && !isAscii(allIDs[place])))) {
             const std::size_t start = characters.size();
             if (symbolReader.append(allIDs[place], place, characters)) {
                 ends.push_back(characters.size());
@@ -555,7 +808,8 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
     // set is spared them.
     LineReader lineReader(stock, ansiCharset(), oemCharset());
     IDList readings;
-    for (const std::string_view line : lines) {
+    for (std::size_t i = 0; i < lineCount; ++i) {
+        const std::string_view line = lines[i];
         if (hasOtherReadings(line)) {
             lineReader.read(line, &shapes, [&readings, &shapes](std::string_view reading) {
                 if (shapes.mayBe(reading)) {
@@ -575,4 +829,69 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
         }
         start = ends[i];
     }
+}
+
+// Marks again each symbol with references beyond ASCII that the spellings kept and
+// no line of the first `lineCount` of `lines` names by its bytes: a spelling in the
+// file's own bytes that is also UTF-8 says nothing of such a symbol.
+void keepOnlyLinesOf(const IDList& lines, std::size_t lineCount, const IDList& allIDs,
+                     const StockEncoding& stock, std::vector<bool>& unneeded) {
+    if (stock.ownByteSymbols.size() == allIDs.size()) {
+        return;  // every symbol holds the file's own bytes
+    }
+    SymbolReader symbolReader(stock);
+    IDList alone;  // the lines, which the set refers to
+    IDSetPtr strict;
+    for (std::size_t place = 0; place < allIDs.size(); ++place) {
+        if (unneeded[place] || symbolReader.holdsOwnBytes(place) || isAscii(allIDs[place])) {
+            continue;
+        }
+        if (!strict) {
+            for (std::size_t i = 0; i < lineCount; ++i) {
+                alone.push_back(lines[i]);
+            }
+            strict = makeIDSet(alone);
+        }
+        unneeded[place] = !containsID(*strict, allIDs[place]);
+    }
+}
+
+}  // namespace
+
+void keepListedCharacters(const IDList& lines, const IDList& allIDs, const StockEncoding& stock,
+                          std::vector<bool>& unneeded) {
+    // Most lists are plain ASCII, with no carriage return left in a line: their
+    // lines have no reading but themselves, which the selection by bytes has seen.
+    if (lines.isAscii() && !lines.holds('\r')) {
+        return;
+    }
+    keepByCharacters(lines, lines.size(), false, allIDs, stock, unneeded);
+}
+
+std::vector<bool> markUnlisted(const IDList& allIDs, IDList& lines, const StockEncoding& stock) {
+    // Most lists are plain ASCII, with no carriage return left in a line: their
+    // lines have no reading but themselves, and the bytes tell all.
+    if (lines.isAscii() && !lines.holds('\r')) {
+        return markMissing(*makeIDSet(lines), allIDs);
+    }
+    const std::size_t lineCount = lines.size();
+    bool spelled = false;
+    bool safe = true;
+    // A symbol that holds both the file's bytes and references is read as characters.
+    if (stock.mixedSymbols.empty()) {
+        Speller speller(stock, ansiCharset(), oemCharset());
+        spelled = speller.usable();
+        for (std::size_t i = 0; spelled && i < lineCount; ++i) {
+            const std::string_view line = lines[i];
+            if (hasOtherReadings(line)) {
+                safe = speller.spell(line, lines) && safe;
+            }
+        }
+    }
+    std::vector<bool> unneeded = markMissing(*makeIDSet(lines), allIDs);
+    if (!safe) {
+        keepOnlyLinesOf(lines, lineCount, allIDs, stock, unneeded);
+    }
+    keepByCharacters(lines, lineCount, spelled, allIDs, stock, unneeded);
+    return unneeded;
 }

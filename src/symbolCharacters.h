@@ -40,3 +40,9 @@ std::vector<std::string> lineReadings(std::string_view line, const StockEncoding
 // ANSI and OEM code pages). The marks are those of the selection by bytes.
 void keepListedCharacters(const IDList& lines, const IDList& allIDs, const StockEncoding& stock,
                           std::vector<bool>& unneeded);
+
+// One mark for each of `allIDs`, read with `stock`: whether no line of `lines` names
+// it, by its bytes or by its characters (with this platform's ANSI and OEM code
+// pages). The spellings of the lines' readings as the symbols hold them may be
+// appended to `lines`, which a run then no longer needs.
+std::vector<bool> markUnlisted(const IDList& allIDs, IDList& lines, const StockEncoding& stock);

@@ -242,6 +242,11 @@ TEST_P(CharacterSelection, KeepsMoreNeverFewer) {
     const std::vector<std::size_t> kept = keptPlaces(unneeded);
     EXPECT_EQ(kept, selection.kept);
     EXPECT_TRUE(std::includes(kept.begin(), kept.end(), strict.begin(), strict.end()));
+
+    // The run's own selection, which looks the symbols up by bytes among the lines and
+    // their readings spelled as the symbols hold them, keeps the same.
+    IDList lines = selection.lines;
+    EXPECT_EQ(keptPlaces(markUnlisted(symbols, lines, stock)), selection.kept);
 }
 
 const std::string lodzUtf8 =
@@ -294,6 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
                                {"\xC5\xBB"},
                                eightBit(cp1250),
                                {0, 1}},
+        // "ĘŚ" in windows-1250 is CA 8C, the UTF-8 of "ʌ": a line that names the first
+        // keeps no symbol that a reference gives those bytes.
+        CharacterSelectionCase{"OwnSpellingThatIsUtf8",
+                               {own("\xCA\x8C"), "\xCA\x8C", "A"},
+                               {"\xC4\x98\xC5\x9A", "A\r\r"},
+                               eightBit(cp1250),
+                               {0, 2}},
         // ISO-8859-1 "CRÈME" for a file that the first run wrote in UTF-8.
         CharacterSelectionCase{"Latin1ListSecondRun",
                                {"CR\xC3\x88ME", "CR\xC3\x89ME", "X"},
