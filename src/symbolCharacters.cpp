@@ -841,7 +841,7 @@ void keepOnlyLinesOf(const IDList& lines, std::size_t lineCount, const IDList& a
     }
     SymbolReader symbolReader(stock);
     IDList alone;  // the lines, which the set refers to
-    IDSetPtr strict;
+    SymbolSetPtr strict;
     for (std::size_t place = 0; place < allIDs.size(); ++place) {
         if (unneeded[place] || symbolReader.holdsOwnBytes(place) || isAscii(allIDs[place])) {
             continue;
@@ -850,9 +850,9 @@ void keepOnlyLinesOf(const IDList& lines, std::size_t lineCount, const IDList& a
             for (std::size_t i = 0; i < lineCount; ++i) {
                 alone.push_back(lines[i]);
             }
-            strict = makeIDSet(alone);
+            strict = makeSymbolSet(alone);
         }
-        unneeded[place] = !containsID(*strict, allIDs[place]);
+        unneeded[place] = !containsSymbol(*strict, allIDs[place]);
     }
 }
 
@@ -872,7 +872,7 @@ std::vector<bool> markUnlisted(const IDList& allIDs, IDList& lines, const StockE
     // Most lists are plain ASCII, with no carriage return left in a line: their
     // lines have no reading but themselves, and the bytes tell all.
     if (lines.isAscii() && !lines.holds('\r')) {
-        return markMissing(*makeIDSet(lines), allIDs);
+        return markMissing(*makeSymbolSet(lines), allIDs);
     }
     const std::size_t lineCount = lines.size();
     bool spelled = false;
@@ -888,7 +888,7 @@ std::vector<bool> markUnlisted(const IDList& allIDs, IDList& lines, const StockE
             }
         }
     }
-    std::vector<bool> unneeded = markMissing(*makeIDSet(lines), allIDs);
+    std::vector<bool> unneeded = markMissing(*makeSymbolSet(lines), allIDs);
     if (!safe) {
         keepOnlyLinesOf(lines, lineCount, allIDs, stock, unneeded);
     }
