@@ -61,7 +61,7 @@ MEMORY_LIMIT = 1.03
 # its exports do not name (the parser, the writer's internals) count as "???".
 STEPS = [
     ("byte scan", r"scanStockBytes|Scanner::|searchAvx2|searchSse2|searchPlainly|appendPlainly"
-                  r"|appendMask|codeUnitEncoding|doctypeUnits|losesDeclaredEncoding|codeUnitAt"),
+                  r"|appendMask|codeUnitEncoding|doctypeBytes|losesDeclaredEncoding|codeUnitAt"),
     ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText|forEachLineFeed"),
     ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"
                            r"|IDList::holds|keepListedCharacters|appendRead|appendNfc|normalizeFrom"

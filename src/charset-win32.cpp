@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "utf16.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::uint32_t characterOf(char byte, unsigned int codePage) {
     const char in[1] = {byte};
     wchar_t wide[2] = {};
     if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in, 1, wide, 2) != 1 ||
-        (wide[0] >= 0xD800 && wide[0] <= 0xDFFF)) {
+        isSurrogate(wide[0])) {
         return CharsetTable::noCharacter;
     }
     char back[2] = {};

@@ -13,13 +13,6 @@
 // is none.
 std::string doctypeBytes(std::string_view bytes, const ByteScan& scan, pugi::xml_encoding encoding);
 
-// The former name of doctypeBytes, until its last caller, in stockLoad.cpp, takes the
-// new one.
-inline std::string doctypeUnits(std::string_view bytes, const ByteScan& scan,
-                                pugi::xml_encoding encoding) {
-    return doctypeBytes(bytes, scan, encoding);
-}
-
 // `bytes` in `encoding`, the encoding the library detected for the whole file, as
 // the UTF-8 that the library writes for a file loaded in that encoding; a file taken
 // byte for byte stays as it is. Lone UTF-16 surrogates are dropped, as the library

@@ -25,10 +25,10 @@ constexpr std::array<bool, 256> stopBytes = [] {
 // Appends the stops of `bytes` from `from` on, one byte at a time, until the end or
 // until the positions are full; returns where it stopped.
 std::size_t appendPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
-    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t at = from;
     for (; at < bytes.size() && found.count < QuickStops::capacity; ++at) {
-        if (stopBytes[units[at]]) {
+        if (stopBytes[unsignedBytes[at]]) {
             found.positions[found.count++] = at;
         }
     }
@@ -40,14 +40,14 @@ unsigned char lesser(unsigned char one, unsigned char other) {
     return one < other ? one : other;
 }
 
-// Whether the block from `units` holds a stop. A byte is one where it, or it with
+// Whether the block from `unsignedBytes` holds a stop. A byte is one where it, or it with
 // the bits of "&", "?" or "Y" flipped, is 0, so the least of these over the block
 // is then 0: minima without a branch or a table, which compilers take in the vectors
 // of whatever processor they build for.
-bool blockHoldsStop(const unsigned char* units) {
+bool blockHoldsStop(const unsigned char* unsignedBytes) {
     unsigned char least = 0xFF;
     for (std::size_t i = 0; i < block; ++i) {
-        const unsigned char byte = units[i];
+        const unsigned char byte = unsignedBytes[i];
         const unsigned char ampersand = byte ^ static_cast<unsigned char>('&');
         const unsigned char question = byte ^ static_cast<unsigned char>('?');
         const unsigned char doctypeY = byte ^ static_cast<unsigned char>('Y');
@@ -58,10 +58,10 @@ bool blockHoldsStop(const unsigned char* units) {
 
 void searchPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
     found.count = 0;
-    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t at = from;
     for (; at + block <= bytes.size(); at += block) {
-        if (!blockHoldsStop(units + at)) {
+        if (!blockHoldsStop(unsignedBytes + at)) {
             continue;
         }
         if (found.count + block > QuickStops::capacity) {
@@ -83,13 +83,14 @@ void appendMask(std::uint64_t mask, std::size_t at, QuickStops& found) {
 }
 
 void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
-    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     const __m128i nul = _mm_setzero_si128();
     const __m128i ampersand = _mm_set1_epi8('&');
     const __m128i doctypeY = _mm_set1_epi8('Y');
     const __m128i question = _mm_set1_epi8('?');
     const auto stopsIn = [&](std::size_t at) {
-        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i bytes16 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + at));
         return _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes16, nul), _mm_cmpeq_epi8(bytes16, ampersand)),
             _mm_or_si128(_mm_cmpeq_epi8(bytes16, doctypeY), _mm_cmpeq_epi8(bytes16, question)));
@@ -135,7 +136,7 @@ STOCK_TRIM_AVX2_FUNCTION inline std::uint64_t maskOf(__m256i low, __m256i high) 
 
 STOCK_TRIM_AVX2_FUNCTION void searchAvx2(std::string_view bytes, std::size_t from,
                                          QuickStops& found) {
-    const auto* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     const __m128i half =
         _mm_setr_epi8(0, -1, -1, -1, -1, -1, '&', -1, -1, 'Y', -1, -1, -1, -1, -1, '?');
     const __m256i candidates = _mm256_broadcastsi128_si256(half);
@@ -143,9 +144,10 @@ STOCK_TRIM_AVX2_FUNCTION void searchAvx2(std::string_view bytes, std::size_t fro
     // Two blocks a step: the loop's own instructions are a good part of the cost.
     std::size_t at = from;
     for (; at + 2 * block <= bytes.size(); at += 2 * block) {
-        const __m256i stops[] = {
-            stopsIn32(units + at, candidates), stopsIn32(units + at + 32, candidates),
-            stopsIn32(units + at + 64, candidates), stopsIn32(units + at + 96, candidates)};
+        const __m256i stops[] = {stopsIn32(unsignedBytes + at, candidates),
+                                 stopsIn32(unsignedBytes + at + 32, candidates),
+                                 stopsIn32(unsignedBytes + at + 64, candidates),
+                                 stopsIn32(unsignedBytes + at + 96, candidates)};
         const __m256i any = _mm256_or_si256(_mm256_or_si256(stops[0], stops[1]),
                                             _mm256_or_si256(stops[2], stops[3]));
         if (_mm256_testz_si256(any, any) != 0) {

@@ -33,19 +33,19 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose) {
     std::size_t size = 0;
     load.result.status = readStockFile(bytes, size);
     const std::string_view view(bytes.get(), size);
-    const pugi::xml_encoding units = load.result ? codeUnitEncoding(view) : pugi::encoding_auto;
+    const pugi::xml_encoding codeUnits = load.result ? codeUnitEncoding(view) : pugi::encoding_auto;
     // The library drops a lone UTF-16 surrogate without a word, and writes a UTF-32
     // value beyond Unicode as bytes that are no UTF-8: such a file is no more
     // readable than one that is not well-formed.
-    if (load.result && losesUnitsInUtf8(view, units)) {
+    if (load.result && losesUnitsInUtf8(view, codeUnits)) {
         load.result.status = pugi::status_bad_pcdata;
     }
     if (load.result) {
         load.declaration = declarationToKeep(view);
         const pugi::xml_encoding encoding = loadingEncoding(view);
         if (purpose == LoadFor::rewriting) {
-            load.scan = scanStockBytes(view, units);
-            load.doctype = doctypeUnits(view, load.scan, units);
+            load.scan = scanStockBytes(view, codeUnits);
+            load.doctype = doctypeBytes(view, load.scan, codeUnits);
             load.losesDeclaration = losesDeclaredEncoding(view, load.declaration, load.scan);
         }
         // A kept declaration names an 8-bit character set that the library does not

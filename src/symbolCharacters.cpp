@@ -22,6 +22,7 @@
 
 #include "eightBit.h"
 #include "symbolSet.h"
+#include "textBasics.h"
 #include "utf8.h"
 
 namespace {
@@ -30,8 +31,6 @@ namespace {
 // composes with the one before it: a text of such characters alone (ASCII, Latin-1
 // and the Latin letters of every 8-bit set of Europe) is in NFC as it stands.
 constexpr std::uint32_t firstComposing = 0x300;
-
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // Whether the eight bytes at `at` are all ASCII, which symbols' digits mostly are.
 bool eightAscii(const unsigned char* at) {
@@ -335,8 +334,8 @@ private:
 // `reading` without leading U+FEFF, where joining two files saved with a byte-order
 // mark puts one, and without trailing carriage returns (a line ended CR CR LF).
 std::string_view withoutNoise(std::string_view reading) {
-    while (reading.substr(0, byteOrderMark.size()) == byteOrderMark) {
-        reading.remove_prefix(byteOrderMark.size());
+    while (reading.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
+        reading.remove_prefix(utf8ByteOrderMark.size());
     }
     while (!reading.empty() && reading.back() == '\r') {
         reading.remove_suffix(1);
