@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "codeUnits.h"
+#include "surrogates.h"
 #include "textBasics.h"
-#include "utf16.h"
 
 namespace {
 

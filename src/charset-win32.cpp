@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "charset.h"
-#include "utf16.h"
+#include "surrogates.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "utf16.h"
+#include "surrogates.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "utf8.h"
 
-#include "utf16.h"
+#include "surrogates.h"
 
 namespace {
 
