@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "codeUnits.h"
 #include "surrogates.h"
@@ -121,6 +123,9 @@ private:
     std::size_t ignoreSection(std::size_t at) const;
     // Whether anything but NULs and whitespace follows the first NUL, up to `total`.
     void checkAfterNul(std::size_t total);
+    // A second pass over the units, for the whitespace that the load drops from
+    // texts that dropped markup splits.
+    void findDroppedWhitespace();
 
     Units units_;
     // What the scan found so far.
@@ -167,6 +172,9 @@ ByteScan Scanner::run() {
         }
     }
     checkAfterNul(units_.bytes.size() / units_.width);
+    if (found_.mayJoinTexts && !found_.hidesContentAfterNul) {
+        findDroppedWhitespace();
+    }
     return found_;
 }
 
@@ -529,6 +537,86 @@ void Scanner::checkAfterNul(std::size_t total) {
                                        : codeUnitAt(units_.bytes, at, units_.encoding);
         found_.hidesContentAfterNul = unit != 0 && !isXmlSpace(unit);
     }
+}
+
+// The pieces of one text, from an element tag to the next, as the second pass meets
+// them.
+struct TextPieces {
+    // A comment or processing instruction stood among them.
+    bool dropped = false;
+    // The last text part or CDATA section among them, or `none`.
+    std::size_t lastPart = ByteScan::none;
+    // The whitespace met since that part (or since the start), not yet placed.
+    std::string whitespace;
+    // The whitespace placed, which counts only if `dropped` and a part stood here.
+    std::vector<DroppedWhitespace> placed;
+
+    void part(std::size_t number) {
+        if (!whitespace.empty()) {
+            const bool before = lastPart == ByteScan::none;
+            placed.push_back({before ? number : lastPart, before, std::move(whitespace)});
+            whitespace.clear();
+        }
+        lastPart = number;
+    }
+
+    // Ends the text, adding what counts to `found`.
+    void end(std::vector<DroppedWhitespace>& found) {
+        if (!whitespace.empty() && lastPart != ByteScan::none) {
+            placed.push_back({lastPart, false, std::move(whitespace)});
+        }
+        if (dropped && lastPart != ByteScan::none) {
+            found.insert(found.end(), std::make_move_iterator(placed.begin()),
+                         std::make_move_iterator(placed.end()));
+        }
+        *this = TextPieces();
+    }
+};
+
+// Each text node that the load makes counts, in document order: a text inside an
+// element that is not whitespace only, and a CDATA section anywhere (the library
+// keeps one outside the elements too). The markup is stepped over as run() steps
+// over it, which notes nothing new: run() has met all of it before.
+void Scanner::findDroppedWhitespace() {
+    openElements_ = 0;
+    TextPieces pieces;
+    std::size_t parts = 0;
+    std::size_t at = 0;
+    while (at < units_.count) {
+        const std::size_t markupAt = find(at, "<");
+        if (openElements_ > 0 && markupAt > at) {
+            bool blank = true;
+            for (std::size_t i = at; i < markupAt && blank; ++i) {
+                blank = isSpace(units_[i]);
+            }
+            if (!blank) {
+                pieces.part(parts++);
+            } else {
+                // Line ends as the load makes them: CR LF and a lone CR become LF.
+                for (std::size_t i = at; i < markupAt; ++i) {
+                    const std::uint32_t unit = units_[i];
+                    if (unit != '\r' || units_[i + 1] != '\n') {
+                        pieces.whitespace += unit == '\r' ? '\n' : static_cast<char>(unit);
+                    }
+                }
+            }
+        }
+        if (markupAt >= units_.count) {
+            break;
+        }
+        if (startsWith(markupAt, "<![CDATA[")) {
+            if (openElements_ > 0) {
+                pieces.part(parts);
+            }
+            ++parts;
+        } else if (startsWith(markupAt, "<!--") || startsWith(markupAt, "<?")) {
+            pieces.dropped = true;
+        } else {
+            pieces.end(found_.droppedWhitespace);
+        }
+        at = markup(markupAt);
+    }
+    pieces.end(found_.droppedWhitespace);
 }
 
 }  // namespace

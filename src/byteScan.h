@@ -7,8 +7,22 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quickStops.h"
+
+// Whitespace that the load drops from a text split by a comment or processing
+// instruction (the " " of "x<!--a--> <!--b-->y"), which every other reader reads as
+// part of the text. It stands beside one of the document's text nodes (texts and
+// CDATA sections, counted in document order from 0).
+struct DroppedWhitespace {
+    std::size_t part = 0;
+    // Before that node (the text's first part comes after it) or after it.
+    bool beforePart = false;
+    // Its characters, line ends as the load makes them; what stood between its
+    // pieces (comments, processing instructions) left out.
+    std::string text;
+};
 
 // What one pass over the bytes of a stock file finds that a rewrite must know about.
 // Positions count code units from the start of the file; `none` stands for no such
@@ -35,6 +49,13 @@ struct ByteScan {
     // load drops it, so a text that it splits is read as two texts, and a rewrite
     // would write them as one.
     bool mayJoinTexts = false;
+    // Found only when texts may be joined: the whitespace that the load drops from a
+    // text whose pieces a comment or processing instruction separates, in document
+    // order. A text here runs from one element tag to the next, CDATA sections
+    // included, and holds such whitespace only when something in it is not
+    // whitespace (a text part or a CDATA section) and a comment or instruction
+    // stands in it.
+    std::vector<DroppedWhitespace> droppedWhitespace;
     // The first document type declaration: where its "<" stands and where the code
     // unit after its ">" does; `doctypeBegin` is `none` when there is none.
     std::size_t doctypeBegin = none;

@@ -141,12 +141,17 @@ void removeUnneededProducts(const IDList& firstSymbols, const std::vector<bool>&
     }
     // The product_list node, named for the product IDs it holds.
     const pugi::xml_node productIds = productList(doc);
+    // Found while the texts stand in the order that the scan counted them in.
+    std::vector<pugi::xml_node> spacedParts;
+    const bool partsFound = findTextParts(doc, load.scan.droppedWhitespace, spacedParts);
     // The library reports memory running out by a null node; so does a failed move.
     const pugi::xml_node removed = doc.append_child(pugi::node_element);
     UnneededSymbols unneededSymbols(firstSymbols, unneeded);
     const std::optional<std::uintmax_t> keptTabs =
         removed ? removeProducts(productIds, unneededSymbols, load, removed) : std::nullopt;
-    if (!keptTabs || (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed)) ||
+    if (!partsFound || !keptTabs ||
+        (load.scan.refersToWhitespace && !keepWhitespaceText(doc, removed)) ||
+        !keepDroppedWhitespace(spacedParts, load.scan.droppedWhitespace) ||
         (load.scan.mayJoinTexts && !keepTextsApart(doc, removed))) {
         std::cout << writeFailedMessage << std::endl;
         return;

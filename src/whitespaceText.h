@@ -4,6 +4,9 @@
 #pragma once
 
 #include <pugixml.hpp>
+#include <vector>
+
+#include "byteScan.h"
 
 // Turns every text under `root`, but for what `leftOut` (a child of `root`, or a
 // null node) holds, that is made of spaces, tabs and line feeds only into a CDATA
@@ -22,3 +25,21 @@ bool keepWhitespaceText(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_
 // as it read them before.
 // Returns false when memory ran out part-way.
 bool keepTextsApart(pugi::xml_node root, pugi::xml_node leftOut = pugi::xml_node());
+
+// The text nodes (texts and CDATA sections) of `doc` beside which `dropped` places
+// whitespace, one for each entry, found by their count in document order before
+// anything in the document moves. A text made of whitespace only (from references)
+// among them becomes a CDATA section here, as keepWhitespaceText would make it, so
+// that the node found stays the one that is written. Returns false when the
+// document has fewer text nodes than the scan counted, or memory ran out.
+bool findTextParts(pugi::xml_document& doc, const std::vector<DroppedWhitespace>& dropped,
+                   std::vector<pugi::xml_node>& parts);
+
+// Writes each of `dropped` beside its node of `parts` as text with an empty comment
+// between it and every text node next to it ("x<!----> <!---->y"): the next load
+// drops both, as this one dropped the whitespace, so it reads the same texts, and
+// every other reader reads the whitespace where it stood. Run before keepTextsApart,
+// which then finds the parts apart already.
+// Returns false when memory ran out part-way.
+bool keepDroppedWhitespace(const std::vector<pugi::xml_node>& parts,
+                           const std::vector<DroppedWhitespace>& dropped);

@@ -8,13 +8,23 @@
 #include "caseName.h"
 #include "guardedBytes.h"
 
+bool operator==(const DroppedWhitespace& a, const DroppedWhitespace& b) {
+    return a.part == b.part && a.beforePart == b.beforePart && a.text == b.text;
+}
+
+std::ostream& operator<<(std::ostream& out, const DroppedWhitespace& dropped) {
+    return out << "{" << (dropped.beforePart ? "before " : "after ") << dropped.part << " '"
+               << dropped.text << "'}";
+}
+
 // Scans are compared whole, and shown whole where they differ.
 bool operator==(const ByteScan& a, const ByteScan& b) {
     return a.hidesContentAfterNul == b.hidesContentAfterNul &&
            a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
            a.refersToNoCharacter == b.refersToNoCharacter && a.mayJoinTexts == b.mayJoinTexts &&
            a.doctypeBegin == b.doctypeBegin && a.doctypeEnd == b.doctypeEnd &&
-           a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration;
+           a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration &&
+           a.droppedWhitespace == b.droppedWhitespace;
 }
 
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
@@ -227,6 +237,52 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"BangInText", "<a>Tak! <!- x -></a>", false},
         SplitCase{"FarIntoTheFile", "<a>" + std::string(40000, 'x') + "<!---->y</a>", true}),
     CaseName());
+
+// The whitespace that the load drops from a text that dropped markup splits, beside
+// the text node it belongs to (texts and CDATA sections counted from 0 in document
+// order); whitespace in a text without dropped markup, or without anything but
+// whitespace, is layout and is not listed.
+struct DroppedCase {
+    const char* name;
+    std::string bytes;
+    std::vector<DroppedWhitespace> dropped;
+};
+
+class DroppedSpace : public ::testing::TestWithParam<DroppedCase> {};
+
+TEST_P(DroppedSpace, IsFoundBesideItsTextNode) {
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).droppedWhitespace,
+              GetParam().dropped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DroppedSpace,
+    ::testing::Values(
+        DroppedCase{"BetweenComments", "<a>x<!--a--> <!--b-->y</a>", {{0, false, " "}}},
+        DroppedCase{"PiecesJoined",
+                    "<a>p</a><a>x<!--a-->\t<?b?>\r\n<!--c-->\r<!---->y</a>",
+                    {{1, false, "\t\n\n"}}},
+        DroppedCase{"BeforeTheFirstPartAndAtTheEnd",
+                    "<a><b/> <!--a-->x<?c?>\n</a>",
+                    {{0, true, " "}, {0, false, "\n"}}},
+        DroppedCase{"CdataSectionsAreParts",
+                    "<![CDATA[d]]><a><![CDATA[c]]><!--a--> <![CDATA[]]>&#32;<!--b--> </a>",
+                    {{1, false, " "}, {3, false, " "}}},
+        DroppedCase{"TextBeforeAnElementEnds", "<a>x<!--a--> <b>y</b>z</a>", {{0, false, " "}}},
+        DroppedCase{"LayoutAroundComments", "<a>\n <!--a-->\n <b>x</b>\n <?c?>\n</a><!--d--> ", {}},
+        DroppedCase{"NoDroppedMarkup", "<a><![CDATA[c]]> <b/> x <![CDATA[d]]></a><!--e-->", {}},
+        DroppedCase{
+            "InsideMarkup", "<a b='x<!-- --> <!-- -->y'><![CDATA[x<!--a--> <!--b-->y]]></a>", {}}),
+    CaseName());
+
+TEST(DroppedSpace, IsFoundInUtf16) {
+    std::string utf16;
+    for (const char c : std::string("<a>\r\n<i/>x<!--a-->\r\n<!--b-->y</a>")) {
+        utf16 += std::string(1, c) + '\0';
+    }
+    const std::vector<DroppedWhitespace> expected = {{0, false, "\n"}};
+    EXPECT_EQ(scanEachWay(utf16, pugi::encoding_utf16_le).droppedWhitespace, expected);
+}
 
 // What the library keeps as written holds no reference: comments, CDATA sections,
 // processing instructions and the document type declaration. Each case holds

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "whitespaceText.h"
 
@@ -79,3 +80,38 @@ TEST(TextsApart, NoTextIsLostWhenMemoryRunsOut) {
 }
 
 }  // namespace
+
+// Whitespace placed beside its text node is written between empty comments where a
+// text stands next to it, so that the next load drops it and reads the texts as this
+// one did; a node found for whitespace on both sides takes both, and one made of
+// whitespace from a reference becomes a CDATA section first.
+TEST(DroppedWhitespace, IsWrittenWhereTheNextLoadDropsIt) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(
+        doc.load_string("<p><s>KW<!--a--> <!--b-->1</s><n> <!---->x<!----> <b/></n>"
+                        "<m>&#32;<!----> <?c?>y</m></p>"));
+    const std::vector<DroppedWhitespace> dropped = {
+        {0, false, " "}, {2, true, " "}, {2, false, " "}, {3, false, " "}};
+    std::vector<pugi::xml_node> parts;
+    ASSERT_TRUE(findTextParts(doc, dropped, parts));
+    ASSERT_TRUE(keepDroppedWhitespace(parts, dropped));
+    ASSERT_TRUE(keepTextsApart(doc));
+    const std::string written = printed(doc);
+    EXPECT_EQ(written,
+              "<p><s>KW<!----> <!---->1</s><n> <!---->x<!----> <b/></n>"
+              "<m><![CDATA[ ]]><!----> <!---->y</m></p>");
+    pugi::xml_document next;
+    ASSERT_TRUE(next.load_string(written.c_str()));
+    EXPECT_STREQ(next.child("p").child_value("s"), "KW");
+    EXPECT_STREQ(next.child("p").child("s").last_child().value(), "1");
+    EXPECT_STREQ(next.child("p").child_value("n"), "x");
+}
+
+// A count beyond the document's text nodes finds nothing to place the whitespace by.
+TEST(DroppedWhitespace, CountBeyondTheTextsIsRefused) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<p>x<!--a-->y</p>"));
+    std::vector<pugi::xml_node> parts;
+    EXPECT_FALSE(findTextParts(doc, {{2, false, " "}}, parts));
+    EXPECT_TRUE(parts.empty());
+}

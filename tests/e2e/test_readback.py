@@ -184,6 +184,48 @@ SPLIT_TEXTS = {
         "Utf16", ["<product><symbol>\u017c-1<!-- old -->05</symbol></product>",
                   "<product><symbol>\u017c-105</symbol></product>"],
         "\u017c-1", 1),
+    # Whitespace alone between dropped markup, which the load drops too: the next
+    # run reads the parts without it, as this one did; lxml reads it where it stood.
+    "WhitespaceBetweenComments": (
+        "Utf8", ["<product><symbol>A1</symbol><name>x<!--a--> <!--b-->y</name></product>"],
+        "A1", 0),
+    "WhitespaceBetweenACommentAndAnInstruction": (
+        "Utf8", ["<product><symbol>A1</symbol><name>x<!--a-->\t<?b?>y<?c?>\r\n<!--d-->z</name>"
+                 "</product>"],
+        "A1", 0),
+    "WhitespaceBesideAStartOrAnEnd": (
+        "Utf8", ["<product><symbol>A1</symbol><n> <!--a-->lead<?z?> </n>"
+                 "<d>a<!--c--> <b>x</b><!--e--> y<!--f--> <i/></d></product>"],
+        "A1", 0),
+    "WhitespaceInSymbol": (
+        "Utf8", ["<product><symbol>KW<!--a--> <!--b-->1</symbol></product>",
+                 "<product><symbol>KW 1</symbol></product>"],
+        "KW", 0),
+    "WhitespaceBeforeTheSymbol": (
+        "Utf8", ["<product><symbol> <!--a-->KW-1<!--b--> </symbol></product>",
+                 "<product><symbol> KW-1 </symbol></product>"],
+        "KW-1", 0),
+    "WhitespaceBesideCdataAndReferences": (
+        "Utf8", ["<product><symbol>A1</symbol><n><![CDATA[c]]><!--q--> </n>"
+                 "<m>&#32;<!--r--> <?s?>b<!--t--> <![CDATA[]]></m></product>"],
+        "A1", 1),
+    "WhitespaceOnlyAroundComments": (
+        "Utf8", ["<product><symbol>A1</symbol><m>\r\n  <!--b-->\r\n  <i/><!--c-->\r\n</m>"
+                 "</product>"],
+        "A1", 0),
+    "Windows1250Whitespace": (
+        "Windows1250", ["<product><symbol>\u0105<!--a--> <?b?>1</symbol>"
+                        "<n>\u015b<!--x-->\r\n<!--y-->\u0119</n></product>",
+                        "<product><symbol>\u0105 1</symbol></product>"],
+        "\u0105", 0),
+    "Latin1Whitespace": (
+        "Latin1", ["<product><symbol>\u00e9<?erp?> <!--a-->1</symbol></product>",
+                   "<product><symbol>\u00e9 1</symbol></product>"],
+        "\u00e9", 0),
+    "Utf16Whitespace": (
+        "Utf16", ["<product><symbol>\u017c<!--a--> <!--b-->1</symbol><n> <!--c-->\u0142</n></product>",
+                  "<product><symbol>\u017c 1</symbol></product>"],
+        "\u017c", 0),
 }
 
 
