@@ -587,7 +587,7 @@ void Scanner::findDroppedWhitespace() {
         if (openElements_ > 0 && markupAt > at) {
             bool blank = true;
             for (std::size_t i = at; i < markupAt && blank; ++i) {
-                blank = isSpace(units_[i]);
+                blank = isXmlSpace(units_[i]);
             }
             if (!blank) {
                 pieces.part(parts++);
