@@ -144,26 +144,36 @@ def compact_symbols(rng, count):
     return ordered
 
 
+def share_some_symbols(rng, symbols):
+    """About one product in five hundred shares its symbol with an earlier one."""
+    for index in range(1, len(symbols)):
+        if rng.random() < 0.002:
+            symbols[index] = symbols[rng.randrange(index)]
+
+
+def write_products(out, rng, symbols, lines_of):
+    """Writes each product's lines, made by `lines_of`, a few thousand at a time."""
+    chunk = []
+    for index, symbol in enumerate(symbols):
+        chunk.append(lines_of(rng, index + 1, symbol))
+        if len(chunk) == 4096:
+            out.write("".join(chunk))
+            chunk.clear()
+    out.write("".join(chunk))
+
+
 def write_compact(args, rng):
     """The stock file and the list of the compact shape."""
     count = args.products
     symbols = compact_symbols(rng, count + count // 20 + 1)
     absent = symbols[count:]
     symbols = symbols[:count]
-    for index in range(1, count):
-        if rng.random() < 0.002:
-            symbols[index] = symbols[rng.randrange(index)]
+    share_some_symbols(rng, symbols)
     with open(args.stock, "w", encoding="utf-8", newline="") as out:
         out.write('<?xml version="1.0" encoding="UTF-8"?>\n')
         out.write("<products>\n")
         out.write("    <product_list>\n")
-        chunk = []
-        for index, symbol in enumerate(symbols):
-            chunk.append(compact_product_lines(rng, index + 1, symbol))
-            if len(chunk) == 4096:
-                out.write("".join(chunk))
-                chunk.clear()
-        out.write("".join(chunk))
+        write_products(out, rng, symbols, compact_product_lines)
         out.write("    </product_list>\n")
         out.write("</products>\n")
     if args.keep_all:
@@ -205,10 +215,7 @@ def main():
     rng = random.Random(args.seed)
     numbers = rng.sample(range(10 * count + 1000), count)
     symbols = [symbol_of(n, prefixes) for n in numbers]
-    # About one product in five hundred shares its symbol with an earlier one.
-    for index in range(1, count):
-        if rng.random() < 0.002:
-            symbols[index] = symbols[rng.randrange(index)]
+    share_some_symbols(rng, symbols)
 
     with open(args.stock, "w", encoding=charset, errors="xmlcharrefreplace", newline="") as out:
         out.write('<?xml version="1.0" encoding="%s"?>\r\n' % charset)
@@ -216,13 +223,7 @@ def main():
         out.write('<products source="Quelso" version="2.4">\r\n')
         out.write('\t<header date="2024-03-01" author="Zażółć Gęślą">Stany &amp; ceny</header>\r\n')
         out.write("\t<product_list>\r\n")
-        chunk = []
-        for index, symbol in enumerate(symbols):
-            chunk.append(product_lines(rng, index + 1, symbol))
-            if len(chunk) == 4096:
-                out.write("".join(chunk))
-                chunk.clear()
-        out.write("".join(chunk))
+        write_products(out, rng, symbols, product_lines)
         out.write("\t</product_list>\r\n")
         out.write("</products>\r\n")
 
