@@ -10,11 +10,7 @@
 #include <string_view>
 #include <vector>
 
-// An 8-bit character set, as each platform's converter names it.
-struct Charset {
-    unsigned int codePage;  // the Windows code page
-    const char* iconvName;  // the name glibc's iconv knows it by
-};
+#include "charsetId.h"
 
 // The character set that an XML declaration's `encoding` names, letter case
 // ignored; nothing for a name the table does not hold (UTF-8 and the other Unicode

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "charset.h"
+#include "charsetId.h"
 
 // The set that `name` names: every name and alias that IANA's character-sets
 // registry gives it, and a few other names that exporters write (cp1250, iso8859-2,
