@@ -376,7 +376,8 @@ LOCALES = None
 
 def locale_environment(name):
     """The environment in which Wine runs in the locale `name` (pl_PL: ANSI code
-    page 1250, OEM 852; ja_JP: 932; zh_CN: 936), or None."""
+    page 1250, OEM 852; ja_JP: 932; zh_CN: 936; ko_KR: 949; zh_TW: 950; ru_RU: OEM
+    866; de_DE: OEM 850; en_US: OEM 437), or None."""
     global LOCALES
     if LOCALES is None:
         LOCALES = tempfile.mkdtemp(prefix="stock-trim-locale-")
@@ -690,9 +691,9 @@ POLISH_WORD = "\u0141\u00d3D\u0179"  # ŁÓDŹ
 # (python codec, declared name, words, whether the tool reads the set's bytes)
 CHARACTER_STOCKS = {
     "UTF-8": ("utf-8", "UTF-8", [POLISH_WORD, "\u30ac\u65e5\u672c", "\u4e2d\u6587\u5b57",
-                                 "CR\u00c8ME"], True),
+                                 "\ud55c\uae00", "CR\u00c8ME"], True),
     "UTF-16": ("utf-16", "UTF-16", [POLISH_WORD, "\u30ac\u65e5\u672c", "\u4e2d\u6587\u5b57",
-                                    "CR\u00c8ME"], True),
+                                    "\ud55c\uae00", "CR\u00c8ME"], True),
     "ISO-8859-1": ("latin-1", "ISO-8859-1", ["CR\u00c8ME"], True),
     "windows-1250": ("cp1250", "windows-1250", [POLISH_WORD], True),
     "windows-1251": ("cp1251", "windows-1251", ["\u041a\u0420\u0423\u0416\u041a\u0410\u0419"],
@@ -767,7 +768,7 @@ class CharacterTable(ToolTestCase):
     product that the plain rule keeps is always kept; lxml reads every rewritten file,
     and a second run with the same list changes no byte."""
 
-    def check_case(self, stock_name, list_name, list_codec, env=None, counted=None):
+    def check_case(self, stock_name, list_name, list_codec, env=None, counted=None, lacks=""):
         codec, declared, words, characters_known = CHARACTER_STOCKS[stock_name]
         file_codec = "utf-8" if codec == "utf-16" else codec
         products = []  # (symbol as written, characters)
@@ -783,6 +784,8 @@ class CharacterTable(ToolTestCase):
                 text.encode(list_codec.replace("-sig", ""))
             except UnicodeEncodeError:
                 continue  # the list cannot hold it
+            if any(character in lacks for character in text):
+                continue  # Python's codec spells it, the code page has it not
             if text not in lines:
                 lines.append(text)
         if not lines:
@@ -844,17 +847,26 @@ class CharacterTable(ToolTestCase):
     def test_ansi_and_oem_lists_under_wine(self):
         if not isinstance(harness.HOST, harness.WineHost):
             self.skipTest("only Windows has ANSI and OEM code pages")
-        for locale, list_name, list_codec, stocks in [
+        # Python's cp950 spells katakana as Big5's ETEN extension (ガ as C7 44), which
+        # Windows' code page 950 reads as private-use characters (U+F713): no Windows
+        # program saves ガ so, and the line is left out of that list.
+        for locale, list_name, list_codec, stocks, lacks in [
                 ("pl_PL", "ANSI 1250", "cp1250", ["UTF-8", "UTF-16", "windows-1250",
-                                                  "ISO-8859-2"]),
-                ("ja_JP", "ANSI 932", "cp932", ["UTF-8", "UTF-16"]),
-                ("zh_CN", "ANSI 936", "gbk", ["UTF-8", "UTF-16"]),
-                ("pl_PL", "OEM 852", "cp852", ["UTF-8", "windows-1250", "ISO-8859-2"])]:
+                                                  "ISO-8859-2"], ""),
+                ("ja_JP", "ANSI 932", "cp932", ["UTF-8", "UTF-16"], ""),
+                ("zh_CN", "ANSI 936", "gbk", ["UTF-8", "UTF-16"], ""),
+                ("ko_KR", "ANSI 949", "cp949", ["UTF-8", "UTF-16"], ""),
+                ("zh_TW", "ANSI 950", "cp950", ["UTF-8", "UTF-16"], "\u30ac"),
+                ("pl_PL", "OEM 852", "cp852", ["UTF-8", "windows-1250", "ISO-8859-2"], ""),
+                ("ru_RU", "OEM 866", "cp866", ["windows-1251"], ""),
+                ("de_DE", "OEM 850", "cp850", ["UTF-8", "ISO-8859-1", "windows-1252"], ""),
+                ("en_US", "OEM 437", "cp437", ["windows-1252"], "")]:
             env = locale_environment(locale)
             if env is None:
                 self.skipTest("no %s locale could be built for Wine" % locale)
             for stock_name in stocks:
-                self.assertEqual(self.check_case(stock_name, list_name, list_codec, env=env), 1)
+                self.assertEqual(self.check_case(stock_name, list_name, list_codec, env=env,
+                                                 lacks=lacks), 1)
 
 
 class ListsThatNameNothing(ToolTestCase):
