@@ -35,8 +35,8 @@ SEQUENCE_PARTS = ("floor-sequence", "output-load")
 
 # The walks floors: the sequence floor's loads and save with the least that each
 # step between them must do (both walks reading every symbol through the library,
-# the copies into a list, the list's lines, a hash set of them and the look-ups, the
-# moves), counted whole, each with the set it uses, the list it runs with and the
+# the second left out when no symbol is marked, the copies into a list, the list's
+# lines, a hash set of them and the look-ups, the moves), counted whole, each with the set it uses, the list it runs with and the
 # command of the tool that it bounds. With the list of every symbol the sequence
 # floor is the durable floor itself.
 WALKS = [
