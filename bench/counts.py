@@ -22,7 +22,8 @@ import sys
 
 # The commands in the order of the tables; other builds of the tool follow `tool`.
 NAMES = ["tool", "tool-keep-all", "floor-durable", "floor", "load", "load-save", "plain-io",
-         "lxml", "xsltproc", "floor-sequence", "output-load"]
+         "lxml", "xsltproc", "floor-sequence", "output-load", "walks", "walks-symbol-set",
+         "walks-keep-all", "walks-symbol-set-keep-all", "byte-scan", "file-read"]
 BOTTOM = "floor-durable"
 
 # The floor of the run's own sequence (two loads of the stock file, and the save of
@@ -31,6 +32,23 @@ BOTTOM = "floor-durable"
 # output-load, which only loads the output.
 SEQUENCE = "sequence floor"
 SEQUENCE_PARTS = ("floor-sequence", "output-load")
+
+# The walks floors: the sequence floor's loads and save with the least that each
+# step between them must do (both walks reading every symbol through the library,
+# the second left out when no symbol is marked, the copies into a list, the list's
+# lines, a hash set of them and the look-ups, the moves), counted whole, each with the set it uses, the list it runs with and the
+# command of the tool that it bounds. With the list of every symbol the sequence
+# floor is the durable floor itself.
+WALKS = [
+    ("walks", "std::unordered_set", "tool"),
+    ("walks-symbol-set", "SymbolSet", "tool"),
+    ("walks-keep-all", "std::unordered_set", "tool-keep-all"),
+    ("walks-symbol-set-keep-all", "SymbolSet", "tool-keep-all"),
+]
+# The tool's byte scan, which the walks floors leave out: byte-scan reads the stock
+# file as the tool does and scans it, file-read only reads it.
+SCAN = "byte scan"
+SCAN_PARTS = ("byte-scan", "file-read")
 
 # The figures judged, at each target size and for every shape of input:
 # (command, figure, yardstick) -> limit on the ratio.
@@ -62,16 +80,18 @@ MEMORY_LIMIT = 1.03
 STEPS = [
     ("byte scan", r"scanStockBytes|Scanner::|searchAvx2|searchSse2|searchPlainly|appendPlainly"
                   r"|appendMask|codeUnitEncoding|doctypeBytes|losesDeclaredEncoding|codeUnitAt"),
-    ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText|forEachLineFeed"),
+    ("list read", r"appendSymbols|readNeededIDs|readWholeFile|listText|forEachLineFeed"
+                  r"|readFloorLines"),
     ("list's other forms", r"otherForms|appendOtherForms|isUtf8|formFrom|formIn|isAscii"
                            r"|IDList::holds|keepListedCharacters|appendRead|appendNfc|normalizeFrom"
                            r"|isInert|readingOf|noteOwnBytes|utf8proc_"),
     ("the selection: hashing and probing",
      r"_Hash_bytes|findSlot|makeSymbolSet|markMissing|markUnneeded|containsSymbol|findUnneededIDs"
-     r"|forEachHashed|symbolHash|hashOf"),
+     r"|forEachHashed|symbolHash|hashOf|_Hashtable|makeFloorSet|markFloorUnneeded"),
     ("walk 1, own code and the lists' copies", r"readAllIDs|IDList::push_back|_M_append|GrowingArray"
-                                               r"|copySymbolBytes|copyInTwoWords"),
+                                               r"|copySymbolBytes|copyInTwoWords|readFloorSymbols"),
     ("walk 2 and removal, own code", r"removeUnneededProducts|removeProducts|UnneededSymbols"
+                                     r"|removeFloorProducts"
                                      r"|appendMarked|tabsAtMost|productTabsAtMost|spanBetween"
                                      r"|addCapped|append_move"),
     ("the walks' calls into the library", r"pugi::xml_node::(child|child_value|next_sibling"
@@ -171,7 +191,7 @@ def report(results, size, target, huge_pages):
     print("\n%d products: instructions and last-level misses by cachegrind (once each),"
           " page faults and peak memory the smallest of the runs, times the smallest of"
           " %d rounds" % (size, rounds))
-    print("%-15s %15s %12s %11s %9s %8s %8s" %
+    print("%-26s %15s %12s %11s %9s %8s %8s" %
           ("command", "instructions", "LL misses", "page faults", "peak MiB", "wall s", "cpu s"))
 
     def figure_of(name, figure):
@@ -179,6 +199,12 @@ def report(results, size, target, huge_pages):
         if name == SEQUENCE:
             parts = [figure_of(part, figure) for part in SEQUENCE_PARTS]
             return None if None in parts or figure != "instructions" else parts[0] - parts[1]
+        if name == SCAN:
+            # Reading the file touches none of its bytes in user space, so that the
+            # difference of the misses is the scan's too.
+            parts = [figure_of(part, figure) for part in SCAN_PARTS]
+            return (None if None in parts or figure not in ("instructions", "LL misses")
+                    else parts[0] - parts[1])
         if figure in ("instructions", "LL misses"):
             if name not in counted:
                 return None
@@ -191,10 +217,10 @@ def report(results, size, target, huge_pages):
     def cell(value, form):
         return "-" if value is None else form.format(value)
 
-    shown_names = [n for n in names if n not in SEQUENCE_PARTS]
+    shown_names = [n for n in names if n not in SEQUENCE_PARTS + SCAN_PARTS]
     for name in names:
         peak = figure_of(name, "peak KiB")
-        print("%-15s %15s %12s %11s %9s %8s %8s" %
+        print("%-26s %15s %12s %11s %9s %8s %8s" %
               (name, cell(figure_of(name, "instructions"), "{:,}"),
                cell(figure_of(name, "LL misses"), "{:,}"),
                cell(figure_of(name, "page faults"), "{}"),
@@ -223,6 +249,7 @@ def report(results, size, target, huge_pages):
         if "tool" in counted:
             print("tool, instructions: %.3f of the sequence floor's" %
                   (figure_of("tool", "instructions") / sequence))
+    walks_floors(figure_of)
     if "lxml" in times and "tool" in times:
         print("lxml/tool, wall (min) %.2f" % (times["lxml"][0] / times["tool"][0]))
     missed = False
@@ -244,18 +271,20 @@ def report(results, size, target, huge_pages):
 
     shown = [n for n in shown_names
              if n in counted and n not in ("load", "load-save", "plain-io")]
+    walks = [name for name, _, _ in WALKS]
     if shown:
         by_step = {n: steps(counted[n][0]) for n in shown}
         order = [s for s, _ in STEPS] + ["other"]
         print("\ninstructions by step (by function; a function inlined into another counts"
               " with it)")
-        print("%-42s" % "step" + "".join("%15s" % n for n in shown))
+        widths = {n: max(15, len(n) + 2) for n in shown}
+        print("%-42s" % "step" + "".join("%*s" % (widths[n], n) for n in shown))
         for step in order:
             if any(by_step[n].get(step, 0) for n in shown):
-                print("%-42s" % step + "".join("%15s" % millions(by_step[n].get(step, 0))
+                print("%-42s" % step + "".join("%*s" % (widths[n], millions(by_step[n].get(step, 0)))
                                                for n in shown))
         for name in shown:
-            if name == BOTTOM or BOTTOM not in counted:
+            if name == BOTTOM or BOTTOM not in counted or name in walks:
                 continue
             functions, bottom = counted[name][0], counted[BOTTOM][0]
             differences = sorted(((counts.get("Ir", 0) - bottom.get(f, {}).get("Ir", 0), f)
@@ -268,6 +297,53 @@ def report(results, size, target, huge_pages):
                 print("%12s %12s  %s" % ("{:+,}".format(difference), "{:+,}".format(misses),
                                          function[:100]))
     return missed
+
+
+def walks_floors(figure_of):
+    """Prints the walks floors against the sequence floor and the durable floor, alone
+    and with the byte scan, and each against the tool's limit of instructions for
+    the same list: the least that the tool's own steps can cost."""
+    scan = figure_of(SCAN, "instructions")
+    scan_misses = figure_of(SCAN, "LL misses")
+    durable = figure_of(BOTTOM, "instructions")
+    durable_misses = figure_of(BOTTOM, "LL misses")
+    if scan is not None and durable is not None:
+        sequence = figure_of(SEQUENCE, "instructions")
+        print("\n%s alone (%s less %s): %s instructions, %s of the sequence floor's, %.3f of"
+              " the durable floor's; %s LL misses, %.3f of the durable floor's" %
+              (SCAN, SCAN_PARTS[0], SCAN_PARTS[1], "{:,}".format(scan),
+               "-" if sequence is None else "%.3f" % (scan / sequence), scan / durable,
+               "{:,}".format(scan_misses), scan_misses / durable_misses))
+    rows = [row for row in WALKS if figure_of(row[0], "instructions") is not None]
+    if not rows or durable is None or scan is None:
+        return
+    limits = targets_for(False)
+    print("\nwalks floor (the sequence floor's loads and save, the least of each step between"
+          " them), against its sequence floor (with the list of every symbol the durable"
+          " floor) and the durable floor, alone and with the byte scan; * where it is above"
+          " the limit of the tool it bounds")
+    print("%-27s %-19s %14s %9s %9s %9s %9s %10s %10s %8s" %
+          ("command", "set", "instructions", "/ its seq", "/ durable", "+scan/seq",
+           "+scan/dur", "LL/durable", "+scan LL/d", "tool/it"))
+    for name, set_name, tool in rows:
+        walk = figure_of(name, "instructions")
+        keep_all = tool == "tool-keep-all"
+        own_sequence = durable if keep_all else figure_of(SEQUENCE, "instructions")
+        limit = limits[(tool, "instructions", BOTTOM if keep_all else SEQUENCE)]
+        misses = figure_of(name, "LL misses")
+        tool_count = figure_of(tool, "instructions")
+
+        def ratio(value, base, judged=False):
+            if value is None or base is None:
+                return "-"
+            return "%.3f%s" % (value / base, "*" if judged and value / base > limit else "")
+
+        print("%-27s %-19s %14s %9s %9s %9s %9s %10s %10s %8s" %
+              (name, set_name, "{:,}".format(walk), ratio(walk, own_sequence, True),
+               ratio(walk, durable), ratio(walk + scan, own_sequence, True),
+               ratio(walk + scan, durable), ratio(misses, durable_misses),
+               ratio(misses + scan_misses, durable_misses),
+               ratio(tool_count, walk + scan)))
 
 
 def misses_per_product(results, size, name):

@@ -13,6 +13,11 @@
 // stock file's loads. That floor is the count of such a program less the count of
 // one that only loads FILE (`--no-stock --no-save --output FILE`): two loads of the
 // stock file, and the save of the output that a run writes.
+//
+// For the walks floor, `--walks SET` makes the run's sequence with the least that its
+// steps must do between the loads and the save (floorWalks.cpp), SET being the hash
+// set of the list's lines: `unordered-set` (std::unordered_set) or `symbol-set` (the
+// tool's own).
 
 #include <cstring>
 
@@ -47,6 +52,14 @@ int main(int argc, char** argv) {
     // The tool's own memory policy: the second document takes the memory the first
     // one gave back, as in the tool. A floor must not pay for what a run need not do.
     reuseDocumentMemory();
+    const char* const walks = optionValue(argc, argv, "--walks", nullptr);
+    if (walks != nullptr) {
+        const bool symbolSet = std::strcmp(walks, "symbol-set") == 0;
+        if (!symbolSet && std::strcmp(walks, "unordered-set") != 0) {
+            return 2;  // no such set
+        }
+        return runWalkFloor(symbolSet ? FloorSet::symbolSet : FloorSet::unorderedSet) ? 0 : 1;
+    }
     const char* const saved = optionValue(argc, argv, "--output", stockFilePath);
     const int stockLoads = hasOption(argc, argv, "--no-stock")   ? 0
                            : hasOption(argc, argv, "--one-load") ? 1
@@ -65,5 +78,5 @@ int main(int argc, char** argv) {
     if (hasOption(argc, argv, "--no-save")) {
         return 0;
     }
-    return saveFloorDocument(doc) ? 0 : 1;
+    return saveFloorDocument(doc, pugi::xml_node()) ? 0 : 1;
 }

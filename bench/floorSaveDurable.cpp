@@ -29,13 +29,13 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool saveFloorDocument(const pugi::xml_document& doc) {
+bool saveFloorDocument(const pugi::xml_document& doc, pugi::xml_node leftOut) {
     std::FILE* out = std::fopen(newFilePath.c_str(), "wb");
     if (out == nullptr) {
         return false;
     }
     pugi::xml_writer_file writer(out);
-    doc.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
+    writeFloorDocument(writer, doc, leftOut);
     const bool written = std::ferror(out) == 0 && flushToDisk(out);
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed || std::rename(newFilePath.c_str(), stockFilePath) != 0) {
