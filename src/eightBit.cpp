@@ -2,6 +2,9 @@
 
 #include "eightBit.h"
 
+#include <cstdint>
+#include <cstring>
+
 std::size_t escapedSize(std::string_view bytes) {
     std::size_t size = bytes.size();
     for (const char c : bytes) {
@@ -22,16 +25,53 @@ void escapeBytes(std::string_view bytes, char* out) {
     }
 }
 
+namespace {
+
+constexpr std::uint64_t highBits = 0x8080808080808080U;
+
+// The eight bytes at `at`.
+std::uint64_t wordAt(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+}  // namespace
+
 std::string unescapeBytes(std::string_view text) {
     std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (isEscapeLead(byte) && i + 1 < text.size()) {
-            bytes += escapedByte(byte, static_cast<unsigned char>(text[++i]));
+    unescapeBytes(text, bytes);
+    return bytes;
+}
+
+void unescapeBytes(std::string_view text, std::string& bytes) {
+    bytes.assign(text.data(), text.size());
+    // Unescaped in place: an escape gives one byte for two, so the bytes written never
+    // overtake those still to read. Up to the first escape nothing moves, and eight
+    // ASCII bytes hold none.
+    char* const start = &bytes[0];
+    const char* const end = start + bytes.size();
+    const char* at = start;
+    while (end - at >= 8 && (wordAt(at) & highBits) == 0) {
+        at += 8;
+    }
+    while (at < end && !isEscapeLead(static_cast<unsigned char>(*at))) {
+        ++at;
+    }
+    char* out = start + (at - start);
+    while (at < end) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (isEscapeLead(byte) && end - at >= 2) {
+            *out++ = escapedByte(byte, static_cast<unsigned char>(at[1]));
+            at += 2;
+        } else if (end - at >= 8 && (wordAt(at) & highBits) == 0) {
+            const std::uint64_t word = wordAt(at);
+            std::memcpy(out, &word, sizeof word);
+            out += 8;
+            at += 8;
         } else {
-            bytes += text[i];
+            *out++ = *at++;
         }
     }
-    return bytes;
+    bytes.resize(static_cast<std::size_t>(out - start));
 }
