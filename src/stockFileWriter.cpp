@@ -68,7 +68,16 @@ void StockFileWriter::write(const void* data, std::size_t size) {
         if (stop == end) {
             return;
         }
-        next = writeSpecial(stop, end);
+        // The file's own bytes, the most common stop, often stand one after another
+        // (without escaped bytes every stop is a carriage return).
+        next = stop;
+        while (isEscape(next, end)) {
+            putByte(static_cast<unsigned char>(escapedByte(next[0], next[1])));
+            next += 2;
+        }
+        if (next == stop) {
+            next = writeSpecial(stop, end);
+        }
     }
 }
 
@@ -126,14 +135,6 @@ const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
 
 const unsigned char* StockFileWriter::writeSpecial(const unsigned char* at,
                                                    const unsigned char* end) {
-    // The file's own bytes, the most common of these, often stand one after another.
-    if (isEscape(at, end)) {
-        do {
-            putByte(static_cast<unsigned char>(escapedByte(at[0], at[1])));
-            at += 2;
-        } while (isEscape(at, end));
-        return at;
-    }
     if (*at == '\r') {
         putReference('\r');
         return at + 1;

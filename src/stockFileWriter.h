@@ -35,8 +35,7 @@ public:
 
 private:
     const unsigned char* nextSpecial(const unsigned char* from, const unsigned char* end) const;
-    // Writes the carriage return or character at `at`, or the escapes that follow
-    // each other from there; returns where the next byte begins.
+    // Writes the carriage return or character at `at`; returns where the next begins.
     const unsigned char* writeSpecial(const unsigned char* at, const unsigned char* end);
     // Writes one character of `length` bytes; returns the number of bytes used, 1
     // when they do not make a character.
