@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "eightBit.h"
+#include "vectorSupport.h"
 
 namespace {
 
@@ -127,6 +128,19 @@ const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
         const void* found = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
         return found == nullptr ? end : static_cast<const unsigned char*>(found);
     }
+#if defined(STOCK_TRIM_SSE2)
+    // Where the processor can, 16 bytes at a step: a carriage return's comparison sets
+    // the high bit that a byte from 0x80 up already has.
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int stops =
+            _mm_movemask_epi8(_mm_or_si128(step, _mm_cmpeq_epi8(step, carriageReturn)));
+        if (stops != 0) {
+            return from + lowestSetBit(static_cast<std::uint64_t>(stops));
+        }
+    }
+#endif
     while (from < end && *from != '\r' && *from < 0x80) {
         ++from;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "eightBit.h"
@@ -20,6 +21,30 @@ TEST(EightBit, EveryByteComesBack) {
     const std::string escapedBytes = escaped(bytes);
     EXPECT_EQ(escapedBytes.size(), 256u + 128u);
     EXPECT_EQ(unescapeBytes(escapedBytes), bytes);
+}
+
+// A text longer than the counts of the vector steps can hold (255 steps of 16 bytes),
+// with the bytes from 0x80 up in runs of every length at every place of a step.
+TEST(EightBit, LongTextsAreCountedAndComeBack) {
+    std::string bytes;
+    std::size_t high = 0;
+    for (std::size_t run = 0; bytes.size() < 9000; ++run) {
+        bytes.append(run % 19, 'a');
+        for (std::size_t i = 0; i < run % 5; ++i) {
+            bytes += static_cast<char>(0x80 + (run * 7 + i) % 128);
+            ++high;
+        }
+    }
+    for (const std::size_t size : {bytes.size(), std::size_t{4080}, std::size_t{4097}}) {
+        const std::string text = bytes.substr(0, size);
+        const std::string escapedText = escaped(text);
+        EXPECT_EQ(escapedText.size(),
+                  size + static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                                [](char c) { return c & 0x80; })));
+        EXPECT_EQ(unescapeBytes(escapedText), text);
+    }
+    EXPECT_EQ(escapedSize(bytes), bytes.size() + high);
+    EXPECT_EQ(escapedSize(std::string(5000, '\xE9')), 10000u);
 }
 
 // An escape is an overlong form: no character that a reference decodes to looks
