@@ -62,39 +62,29 @@ std::uint64_t wordAt(const char* at) {
 }  // namespace
 
 std::string unescapeBytes(std::string_view text) {
-    std::string bytes;
-    unescapeBytes(text, bytes);
+    std::string bytes(text.size(), '\0');
+    bytes.resize(unescapeBytes(text, &bytes[0]));
     return bytes;
 }
 
-void unescapeBytes(std::string_view text, std::string& bytes) {
-    bytes.assign(text.data(), text.size());
-    // Unescaped in place: an escape gives one byte for two, so the bytes written never
-    // overtake those still to read. Up to the first escape nothing moves, and eight
-    // ASCII bytes hold none.
-    char* const start = &bytes[0];
-    const char* const end = start + bytes.size();
-    const char* at = start;
-    while (end - at >= 8 && (wordAt(at) & highBits) == 0) {
-        at += 8;
-    }
-    while (at < end && !isEscapeLead(static_cast<unsigned char>(*at))) {
-        ++at;
-    }
-    char* out = start + (at - start);
+std::size_t unescapeBytes(std::string_view text, char* out) {
+    // An escape gives one byte for two, so what is written never passes the room of
+    // what was read; eight ASCII bytes at a step hold no escape.
+    char* const start = out;
+    const char* at = text.data();
+    const char* const end = at + text.size();
     while (at < end) {
         const auto byte = static_cast<unsigned char>(*at);
         if (isEscapeLead(byte) && end - at >= 2) {
             *out++ = escapedByte(byte, static_cast<unsigned char>(at[1]));
             at += 2;
         } else if (end - at >= 8 && (wordAt(at) & highBits) == 0) {
-            const std::uint64_t word = wordAt(at);
-            std::memcpy(out, &word, sizeof word);
+            std::memcpy(out, at, 8);
             out += 8;
             at += 8;
         } else {
             *out++ = *at++;
         }
     }
-    bytes.resize(static_cast<std::size_t>(out - start));
+    return static_cast<std::size_t>(out - start);
 }

@@ -34,5 +34,6 @@ inline char escapedByte(unsigned char lead, unsigned char trail) {
 // `text` of an escaped document with every escape turned back into its byte.
 std::string unescapeBytes(std::string_view text);
 
-// unescapeBytes into `bytes`, whose room is used again.
-void unescapeBytes(std::string_view text, std::string& bytes);
+// Writes unescapeBytes(text) to `out`, which has room for text.size() bytes, and
+// returns its size.
+std::size_t unescapeBytes(std::string_view text, char* out);

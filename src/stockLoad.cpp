@@ -98,21 +98,32 @@ const char* symbolText(const pugi::xml_node& product) {
 
 }  // namespace
 
+namespace {
+
+// `text` unescaped into the room of `room`, which only grows: a string's own copy
+// and its fill of new room would cost more than the unescaping itself.
+std::string_view unescapedInto(std::string_view text, std::string& room) {
+    if (room.size() < text.size()) {
+        room.resize(text.size());
+    }
+    return std::string_view(room.data(), unescapeBytes(text, &room[0]));
+}
+
+}  // namespace
+
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
                           std::string& unescaped) {
     const char* symbol = symbolText(product);
     if (!load.escapedBytes) {
         return symbol;
     }
-    unescapeBytes(symbol, unescaped);
-    return unescaped;
+    return unescapedInto(symbol, unescaped);
 }
 
 std::string_view escapedSymbolOf(const pugi::xml_node& product, std::string& unescaped,
                                  std::string_view& asLoaded) {
     asLoaded = symbolText(product);
-    unescapeBytes(asLoaded, unescaped);
-    return unescaped;
+    return unescapedInto(asLoaded, unescaped);
 }
 
 namespace {

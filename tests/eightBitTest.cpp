@@ -60,20 +60,19 @@ TEST(EightBit, EscapesAreNoCharacterOfTheLibrary) {
 
 // The escapes are found among words of ASCII bytes: one at every place of a text that
 // spans several words, with ASCII or another escape after it, comes back in its place;
-// a lead that ends the text stays as it is. The string given is used again, whatever
-// it held.
+// a lead that ends the text stays as it is.
 TEST(EightBit, UnescapesAtEveryPlace) {
     const std::string ascii = "0123456789abcdefghijklmnopq";
-    std::string bytes = std::string(100, 'x');
     for (std::size_t at = 0; at <= ascii.size(); ++at) {
         const std::string before = ascii.substr(0, at);
         const std::string after = ascii.substr(at);
-        unescapeBytes(before + "\xC1\xA3" + after, bytes);
-        EXPECT_EQ(bytes, before + "\xE3" + after) << at;
-        unescapeBytes(before + "\xC0\x80\xC1\xBF" + after + "\xC0\xB9", bytes);
-        EXPECT_EQ(bytes, before + "\x80\xFF" + after + "\xB9") << at;
-        unescapeBytes(before + "\xC5\x81" + after + "\xC1", bytes);
-        EXPECT_EQ(bytes, before + "\xC5\x81" + after + "\xC1") << at;
+        EXPECT_EQ(unescapeBytes(before + "\xC1\xA3" + after), before + "\xE3" + after) << at;
+        EXPECT_EQ(unescapeBytes(before + "\xC0\x80\xC1\xBF" + after + "\xC0\xB9"),
+                  before + "\x80\xFF" + after + "\xB9")
+            << at;
+        EXPECT_EQ(unescapeBytes(before + "\xC5\x81" + after + "\xC1"),
+                  before + "\xC5\x81" + after + "\xC1")
+            << at;
     }
 }
 
