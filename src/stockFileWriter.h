@@ -22,7 +22,7 @@
 class StockFileWriter : public pugi::xml_writer {
 public:
     // The bytes collected before they are handed on: a whole number of the disk
-    // blocks of most systems, which the C library then writes without a copy of its own.
+    // blocks of most systems, which the C library can pass on without a copy of its own.
     static constexpr std::size_t bufferSize = 32768;
 
     StockFileWriter(std::FILE* out, bool escapedBytes);

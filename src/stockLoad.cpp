@@ -96,10 +96,6 @@ const char* symbolText(const pugi::xml_node& product) {
     return product.child_value("symbol");
 }
 
-}  // namespace
-
-namespace {
-
 // `text` unescaped into the room of `room`, which only grows: a string's own copy
 // and its fill of new room would cost more than the unescaping itself.
 std::string_view unescapedInto(std::string_view text, std::string& room) {
