@@ -33,3 +33,7 @@ inline char escapedByte(unsigned char lead, unsigned char trail) {
 
 // `text` of an escaped document with every escape turned back into its byte.
 std::string unescapeBytes(std::string_view text);
+
+// Writes unescapeBytes(text) to `out`, which has room for text.size() bytes, and
+// returns its size.
+std::size_t unescapeBytes(std::string_view text, char* out);

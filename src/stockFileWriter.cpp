@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "eightBit.h"
+#include "vectorSupport.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ std::size_t characterLength(unsigned char lead) {
         return 2;
     }
     return lead < 0xF0 ? 3 : 4;
+}
+
+// Whether the bytes at `at` are a whole escape of one of the file's own bytes.
+bool isEscape(const unsigned char* at, const unsigned char* end) {
+    return end - at >= 2 && isEscapeLead(at[0]) && (at[1] & 0xC0) == 0x80;
 }
 
 bool continues(const unsigned char* character, std::size_t length) {
@@ -59,17 +65,61 @@ void StockFileWriter::write(const void* data, std::size_t size) {
     next = completePending(next, end);
     while (next < end) {
         const unsigned char* stop = nextSpecial(next, end);
-        std::fwrite(next, 1, static_cast<std::size_t>(stop - next), out_);
+        put(next, static_cast<std::size_t>(stop - next));
         if (stop == end) {
             return;
         }
-        next = writeSpecial(stop, end);
+        // The file's own bytes, the most common stop, often stand one after another
+        // (without escaped bytes every stop is a carriage return).
+        next = stop;
+        while (isEscape(next, end)) {
+            putByte(static_cast<unsigned char>(escapedByte(next[0], next[1])));
+            next += 2;
+        }
+        if (next == stop) {
+            next = writeSpecial(stop, end);
+        }
     }
 }
 
 void StockFileWriter::finish() {
-    std::fwrite(pending_.data(), 1, pending_.size(), out_);
+    put(pending_.data(), pending_.size());
     pending_.clear();
+    flush();
+}
+
+void StockFileWriter::put(const unsigned char* bytes, std::size_t size) {
+    if (size == 0) {
+        return;  // between two characters written one by one, often
+    }
+    if (size > bufferSize - buffered_) {
+        flush();
+        if (size >= bufferSize) {
+            std::fwrite(bytes, 1, size, out_);
+            return;
+        }
+    }
+    std::memcpy(buffer_ + buffered_, bytes, size);
+    buffered_ += size;
+}
+
+void StockFileWriter::putReference(std::uint32_t number) {
+    // "&#", at most ten digits, ";".
+    unsigned char reference[13];
+    unsigned char* start = reference + sizeof reference;
+    *--start = ';';
+    do {
+        *--start = static_cast<unsigned char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    *--start = '#';
+    *--start = '&';
+    put(start, static_cast<std::size_t>(reference + sizeof reference - start));
+}
+
+void StockFileWriter::flush() {
+    std::fwrite(buffer_, 1, buffered_, out_);
+    buffered_ = 0;
 }
 
 const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
@@ -78,6 +128,19 @@ const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
         const void* found = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
         return found == nullptr ? end : static_cast<const unsigned char*>(found);
     }
+#if defined(STOCK_TRIM_SSE2)
+    // Where the processor can, 16 bytes at a step: a carriage return's comparison sets
+    // the high bit that a byte from 0x80 up already has.
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; end - from >= 16; from += 16) {
+        const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int stops =
+            _mm_movemask_epi8(_mm_or_si128(step, _mm_cmpeq_epi8(step, carriageReturn)));
+        if (stops != 0) {
+            return from + lowestSetBit(static_cast<std::uint64_t>(stops));
+        }
+    }
+#endif
     while (from < end && *from != '\r' && *from < 0x80) {
         ++from;
     }
@@ -87,7 +150,7 @@ const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
 const unsigned char* StockFileWriter::writeSpecial(const unsigned char* at,
                                                    const unsigned char* end) {
     if (*at == '\r') {
-        std::fputs("&#13;", out_);
+        putReference('\r');
         return at + 1;
     }
     const std::size_t length = characterLength(*at);
@@ -100,14 +163,13 @@ const unsigned char* StockFileWriter::writeSpecial(const unsigned char* at,
 
 std::size_t StockFileWriter::writeCharacter(const unsigned char* character, std::size_t length) {
     if (length == 1 || !continues(character, length)) {
-        std::fputc(character[0], out_);
+        putByte(character[0]);
         return 1;
     }
     if (isEscapeLead(character[0])) {
-        std::fputc(escapedByte(character[0], character[1]), out_);
+        putByte(static_cast<unsigned char>(escapedByte(character[0], character[1])));
     } else {
-        std::fprintf(out_, "&#%lu;",
-                     static_cast<unsigned long>(referencedNumber(character, length)));
+        putReference(referencedNumber(character, length));
     }
     return length;
 }

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <string>
@@ -15,14 +16,21 @@
 // document loaded from escaped bytes (see eightBit.h): each escape is written as
 // the byte it stands for, and every other character beyond ASCII, which only a
 // reference in text or an attribute value can have put there, as a reference again.
-// Everything else passes unchanged, runs of ASCII whole.
+// Everything else passes unchanged, runs of ASCII whole. The output is collected and
+// handed to `out` in large blocks, the last of them by finish(); a failed write shows
+// in ferror(out) as any other does.
 class StockFileWriter : public pugi::xml_writer {
 public:
+    // The bytes collected before they are handed on: a whole number of the disk
+    // blocks of most systems, which the C library can pass on without a copy of its own.
+    static constexpr std::size_t bufferSize = 32768;
+
     StockFileWriter(std::FILE* out, bool escapedBytes);
 
     void write(const void* data, std::size_t size) override;
 
-    // Writes the bytes of a character that the output ended in the middle of.
+    // Writes the bytes of a character that the output ended in the middle of, and
+    // hands everything collected to `out`.
     void finish();
 
 private:
@@ -35,9 +43,24 @@ private:
     // A character split between two writes is completed from the second.
     const unsigned char* completePending(const unsigned char* next, const unsigned char* end);
 
+    // Adds `size` bytes to the output.
+    void put(const unsigned char* bytes, std::size_t size);
+    void putByte(unsigned char byte) {
+        if (buffered_ == bufferSize) {
+            flush();
+        }
+        buffer_[buffered_++] = byte;
+    }
+    // Adds the reference "&#number;".
+    void putReference(std::uint32_t number);
+    // Hands the bytes held in `buffer_` to `out`.
+    void flush();
+
     std::FILE* out_;
     bool escapedBytes_;
     std::basic_string<unsigned char> pending_;  // the start of a split character
+    std::size_t buffered_ = 0;                  // the bytes held in `buffer_`
+    unsigned char buffer_[bufferSize];
 };
 
 // Writes `doc` to `out` tab-indented through a StockFileWriter: first `declaration`

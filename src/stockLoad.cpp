@@ -96,6 +96,15 @@ const char* symbolText(const pugi::xml_node& product) {
     return product.child_value("symbol");
 }
 
+// `text` unescaped into the room of `room`, which only grows: a string's own copy
+// and its fill of new room would cost more than the unescaping itself.
+std::string_view unescapedInto(std::string_view text, std::string& room) {
+    if (room.size() < text.size()) {
+        room.resize(text.size());
+    }
+    return std::string_view(room.data(), unescapeBytes(text, &room[0]));
+}
+
 }  // namespace
 
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
@@ -104,15 +113,13 @@ std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
     if (!load.escapedBytes) {
         return symbol;
     }
-    unescaped = unescapeBytes(symbol);
-    return unescaped;
+    return unescapedInto(symbol, unescaped);
 }
 
 std::string_view escapedSymbolOf(const pugi::xml_node& product, std::string& unescaped,
                                  std::string_view& asLoaded) {
     asLoaded = symbolText(product);
-    unescaped = unescapeBytes(asLoaded);
-    return unescaped;
+    return unescapedInto(asLoaded, unescaped);
 }
 
 namespace {
@@ -144,14 +151,15 @@ StockEncoding stockEncodingOf(std::string_view keptDeclaration, bool convertedFr
     return stock;
 }
 
-void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
-    encoding.ownByteSymbols.push_back(place);
-    // An escape starts with 0xC0 or 0xC1 and goes on with a byte below 0xC0; a
-    // character from a reference beyond ASCII starts with a byte from 0xC2 up. So the
-    // symbol holds one too when it has a byte from 0xC2 up: its two high bits set and
-    // one of the next five. The bytes are looked at a word at a time, the last word
-    // ending with the last byte (it may look at some twice); a symbol shorter than a
-    // word one byte at a time.
+namespace {
+
+// Whether `asLoaded`, a symbol's text in an escaped document, holds a byte from 0xC2
+// up. An escape starts with 0xC0 or 0xC1 and goes on with a byte below 0xC0; a
+// character from a reference beyond ASCII starts with a byte from 0xC2 up: its two
+// high bits set and one of the next five. The bytes are looked at a word at a time,
+// the last word ending with the last byte (it may look at some twice); a text
+// shorter than a word one byte at a time.
+bool holdsByteFromC2(std::string_view asLoaded) {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     constexpr std::uint64_t middleBits = 0x3E3E3E3E3E3E3E3EU;
     constexpr std::uint64_t carryToHigh = 0x7E7E7E7E7E7E7E7EU;
@@ -162,18 +170,37 @@ void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& e
         std::memcpy(&word, asLoaded.data() + at, sizeof word);
         return word & (word << 1) & ((word & middleBits) + carryToHigh);
     };
-    std::uint64_t found = 0;
-    if (asLoaded.size() >= 8) {
-        for (std::size_t at = 0; at + 8 < asLoaded.size(); at += 8) {
-            found |= fromC2(at);
-        }
-        found |= fromC2(asLoaded.size() - 8);
-    } else {
+    const std::size_t size = asLoaded.size();
+    if (size < 8) {
         for (const char byte : asLoaded) {
-            found |= static_cast<unsigned char>(byte) >= 0xC2 ? highBits : 0;
+            if (static_cast<unsigned char>(byte) >= 0xC2) {
+                return true;
+            }
         }
+        return false;
     }
-    if ((found & highBits) != 0) {
-        encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
+    // Most symbols take two words at most.
+    std::uint64_t found = fromC2(0) | fromC2(size - 8);
+    for (std::size_t at = 8; at + 8 < size; at += 8) {
+        found |= fromC2(at);
+    }
+    return (found & highBits) != 0;
+}
+
+// Notes the symbol at `place`, `asLoaded`, among those that hold UTF-8 from references.
+// Kept out of noteOwnBytes, which then takes the usual symbol in fewer steps.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void noteMixed(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
+    encoding.mixedSymbols.emplace_back(place, std::string(asLoaded));
+}
+
+}  // namespace
+
+void noteOwnBytes(std::string_view asLoaded, std::size_t place, StockEncoding& encoding) {
+    encoding.ownByteSymbols.push_back(place);
+    if (holdsByteFromC2(asLoaded)) {
+        noteMixed(asLoaded, place, encoding);
     }
 }

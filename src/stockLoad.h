@@ -85,8 +85,9 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose);
 pugi::xml_node productList(const pugi::xml_document& doc);
 
 // The symbol of a product node as the file's own bytes: the text of the document
-// itself, or, when the load escaped the file's bytes, that text unescaped into
-// `unescaped`. Every reader of a symbol goes through here or through escapedSymbolOf.
+// itself, or, when the load escaped the file's bytes, that text unescaped into the
+// room of `unescaped` (which the next call uses again, and which may hold more bytes
+// after it). Every reader of a symbol goes through here or through escapedSymbolOf.
 std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
                           std::string& unescaped);
 

@@ -664,24 +664,26 @@ private:
         const auto* at = reinterpret_cast<const unsigned char*>(reading.data());
         const auto* const end = at + reading.size();
         while (at < end) {
-            if (copyEightAscii(at, end, next)) {
+            const unsigned lead = *at;
+            if (lead < 0x80) {
+                if (!copyEightAscii(at, end, next)) {
+                    *next++ = static_cast<char>(lead);
+                    ++at;
+                }
                 continue;
             }
-            int byte = *at;
-            std::size_t length = 1;
-            if (*at >= 0x80) {
-                // Most letters of an 8-bit set are two bytes of UTF-8.
-                if (*at >= 0xC2 && *at < 0xE0 && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
-                    byte = twoBytes_[(*at - 0xC0) << 6 | (at[1] & 0x3F)];
-                    length = 2;
-                } else {
-                    std::uint32_t character = 0;
-                    length = utf8CharacterAt(at, end, character);
-                    byte = length == 0 ? -1 : spellingOf(character);
-                }
-                if (byte < 0) {
-                    return false;
-                }
+            int byte = -1;
+            std::size_t length = 2;
+            // Most letters of an 8-bit set are two bytes of UTF-8, led by 0xC2-0xDF.
+            if (lead - 0xC2 < 0xE0 - 0xC2 && end - at >= 2 && (at[1] & 0xC0) == 0x80) {
+                byte = twoBytes_[(lead & 0x1F) << 6 | (at[1] & 0x3F)];
+            } else {
+                std::uint32_t character = 0;
+                length = utf8CharacterAt(at, end, character);
+                byte = length == 0 ? -1 : spellingOf(character);
+            }
+            if (byte < 0) {
+                return false;
             }
             *next++ = static_cast<char>(byte);
             at += length;

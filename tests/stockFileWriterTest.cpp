@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "caseName.h"
 #include "eightBit.h"
 #include "rewriteSize.h"
+#include "scratchFolder.h"
 #include "stockFileWriter.h"
 
 namespace {
@@ -128,6 +131,84 @@ TEST(Output, AnySplitOfTheWritesGivesTheSameBytes) {
             EXPECT_EQ(writtenIn(first, second), whole) << first << " " << second;
         }
     }
+}
+
+// One piece of output that the writer does not copy as it stands, and what it writes.
+struct PieceCase {
+    const char* name;
+    bool escapedBytes;
+    std::string piece;
+    std::string written;
+};
+
+void PrintTo(const PieceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Piece : public ::testing::TestWithParam<PieceCase> {};
+
+// The output is collected in a buffer of the writer's own: a piece that the end of the
+// buffer, or of a write, cuts must come out whole, in its place, however the output
+// is cut into writes (the library's own are of about 2 KB, and a large text comes in
+// one).
+TEST_P(Piece, ComesOutWholeAcrossTheBufferEnd) {
+    const PieceCase& c = GetParam();
+    const std::size_t size = StockFileWriter::bufferSize;
+    for (std::size_t before = size - 12; before <= size + 2; ++before) {
+        const std::string output = c.piece + std::string(before, 'a') + c.piece + "z";
+        const std::string expected = c.written + std::string(before, 'a') + c.written + "z";
+        const std::size_t at = c.piece.size() + before;  // where the second piece starts
+        const std::size_t splits[] = {output.size(), 2048, 1, at + 1, at + 2};
+        for (const std::size_t split : splits) {
+            const std::string bytes = writtenBy([&](std::FILE* out) {
+                StockFileWriter writer(out, c.escapedBytes);
+                const std::size_t first = std::min(split, output.size());
+                if (split == at + 1 || split == at + 2) {
+                    writer.write(output.data(), first);
+                    writer.write(output.data() + first, output.size() - first);
+                } else {
+                    for (std::size_t from = 0; from < output.size(); from += split) {
+                        writer.write(output.data() + from, std::min(split, output.size() - from));
+                    }
+                }
+                writer.finish();
+            });
+            ASSERT_EQ(bytes, expected) << before << " bytes before, writes of " << split;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, Piece,
+    ::testing::Values(PieceCase{"Escape", true, "\xC1\xA3", "\xE3"},
+                      PieceCase{"EscapesInARow", true, "\xC0\x80\xC1\xBF\xC0\xB9", "\x80\xFF\xB9"},
+                      PieceCase{"ReferenceOfTwoBytes", true, "\xC4\x99", "&#281;"},
+                      PieceCase{"ReferenceOfFourBytes", true, "\xF0\x9F\x98\x80", "&#128512;"},
+                      PieceCase{"EscapeThenReference", true, "\xC1\xA3\xE2\x82\xAC", "\xE3&#8364;"},
+                      PieceCase{"LeadWithoutItsContinuation", true, "\xE4r", "\xE4r"},
+                      PieceCase{"CarriageReturn", true, "\r\r", "&#13;&#13;"},
+                      PieceCase{"CarriageReturnUnescaped", false, "b\r", "b&#13;"},
+                      PieceCase{"UnescapedPassesAsItIs", false, "\xC4\x99\xC1\xA3",
+                                "\xC4\x99\xC1\xA3"}),
+    CaseName());
+
+// A stream that takes no writes: whether the output reaches it in finish() alone or
+// before, the failure must show in the stream, which the replace checks.
+TEST(Output, FailedWriteShowsInTheStream) {
+    const std::filesystem::path folder = makeScratchFolder("stock-trim-writer-");
+    const std::filesystem::path file = folder / "read-only";
+    std::ofstream(file, std::ios::binary) << "x";
+    for (const std::size_t size : {std::size_t{10}, 3 * StockFileWriter::bufferSize}) {
+        std::FILE* in = std::fopen(file.string().c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        const std::string output(size, 'a');
+        StockFileWriter writer(in, true);
+        writer.write(output.data(), output.size());
+        writer.finish();
+        EXPECT_NE(std::ferror(in), 0) << size;
+        std::fclose(in);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // The products a run removes are moved into a node that is never written. What is
