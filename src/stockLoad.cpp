@@ -82,28 +82,7 @@ pugi::xml_node productList(const pugi::xml_document& doc) {
     return doc.child("products").child("product_list");
 }
 
-namespace {
-
-// The text of the product's first child named "symbol", as the library's
-// child_value("symbol") gives it. Most files put the symbol first: that child is
-// then taken in fewer calls into the library than its search makes.
-const char* symbolText(const pugi::xml_node& product) {
-    const pugi::xml_node first = product.first_child();
-    const char* const name = first.name();
-    if (std::strcmp(name, "symbol") == 0) {
-        return first.child_value();
-    }
-    return product.child_value("symbol");
-}
-
-}  // namespace
-
-std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped) {
-    const char* symbol = symbolText(product);
-    if (!load.escapedBytes) {
-        return symbol;
-    }
+std::string_view unescapedSymbol(const char* symbol, std::string& unescaped) {
     unescaped = unescapeBytes(symbol);
     return unescaped;
 }
