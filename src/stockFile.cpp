@@ -43,7 +43,7 @@ public:
     }
 
     bool contains(std::size_t index, std::string_view symbol) {
-        if (index < firstSymbols_.size() && firstSymbols_[index] == symbol) {
+        if (index < firstSymbols_.size() && sameSymbol(firstSymbols_[index], symbol)) {
             return unneeded_[index];
         }
         if (!set_) {
