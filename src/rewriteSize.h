@@ -76,6 +76,11 @@ inline std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t s
         return productTabsCounted(product, level);
     }
     const auto inside = static_cast<std::uintmax_t>(span) / 2;
+    // Below 2^30 each, as nearly every product and level is, nothing can overflow.
+    constexpr std::uintmax_t small = std::uintmax_t(1) << 30;
+    if (inside < small && level < small) {
+        return 2 * level + 2 * inside * (level + inside);
+    }
     return addCapped(timesCapped(2, level),
                      timesCapped(timesCapped(2, inside), addCapped(level, inside)));
 }

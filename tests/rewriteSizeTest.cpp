@@ -198,4 +198,24 @@ TEST(RewriteSize, ArithmeticStopsAtTheLargestValue) {
     EXPECT_EQ(spanBetween(-1, 25), -1);
 }
 
+// The bound of a product from its span is the same on both sides of the sizes up to
+// which it is taken without the capped arithmetic, and stops at the largest value.
+TEST(RewriteSize, ProductBoundAroundItsShortcut) {
+    const auto capped = [](std::uintmax_t span, std::uintmax_t level) {
+        const std::uintmax_t inside = span / 2;
+        return addCapped(timesCapped(2, level),
+                         timesCapped(timesCapped(2, inside), addCapped(level, inside)));
+    };
+    const std::uintmax_t edge = std::uintmax_t(1) << 30;
+    for (const std::uintmax_t span : {std::uintmax_t(0), std::uintmax_t(7), 2 * edge - 2,
+                                      2 * edge - 1, 2 * edge, 2 * edge + 2}) {
+        for (const std::uintmax_t level : {std::uintmax_t(1), edge - 1, edge, 3 * edge}) {
+            EXPECT_EQ(productTabsAtMost(pugi::xml_node(), static_cast<std::ptrdiff_t>(span), level),
+                      capped(span, level))
+                << span << " " << level;
+        }
+    }
+    EXPECT_EQ(productTabsAtMost(pugi::xml_node(), PTRDIFF_MAX, 2), UINTMAX_MAX);
+}
+
 }  // namespace
