@@ -98,12 +98,12 @@ void prefetch(const void* address) {
 
 // Most symbols are a few bytes long: they are read in whole words, the words of a
 // symbol of four to seven bytes, or of the last eight of a longer one, overlapping
-// those before them. The length goes in first, so that the overlap cannot make two
-// symbols of different lengths alike.
+// those before them. The length goes in with the first word, so that the overlap
+// cannot make two symbols of different lengths alike.
 inline std::uint64_t hashOf(std::string_view symbol) {
     const char* const at = symbol.data();
     const std::size_t size = symbol.size();
-    std::uint64_t hash = mixIn(0x9E3779B97F4A7C15U, size);
+    std::uint64_t hash = 0x9E3779B97F4A7C15U ^ size;
     if (size >= sizeof(std::uint64_t)) {
         for (std::size_t i = 0; i + sizeof(std::uint64_t) < size; i += sizeof(std::uint64_t)) {
             hash = mixIn(hash, wordAt(at + i));
