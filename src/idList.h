@@ -52,6 +52,11 @@ public:
     bool isAscii() const;
     // Whether any entry holds `byte`.
     bool holds(char byte) const;
+    // The entries' bytes, one after the other: entry `index` starts where
+    // `(*this)[index].data()` points; valid until the next append.
+    const char* data() const {
+        return bytes_.data();
+    }
     // Where the end of entry `index` is kept, for a read ahead of its use.
     const std::size_t* endOf(std::size_t index) const {
         return &bounds_[index + 1];
