@@ -78,6 +78,18 @@ private:
 
 }  // namespace
 
+ChildPlaces childPlacesOf(pugi::xml_node parent) {
+    const std::ptrdiff_t parentAt = parent.offset_debug();
+    const std::ptrdiff_t firstAt = parent.first_child().offset_debug();
+    const std::ptrdiff_t lastAt = parent.last_child().offset_debug();
+    if (parentAt < 0 || firstAt < 0 || lastAt < firstAt) {
+        return ChildPlaces();
+    }
+    const char* const buffer = parent.name() - parentAt;
+    return {buffer, reinterpret_cast<std::uintptr_t>(buffer + firstAt),
+            reinterpret_cast<std::uintptr_t>(buffer + lastAt)};
+}
+
 std::uintmax_t levelOf(pugi::xml_node node) {
     std::uintmax_t level = 0;
     for (pugi::xml_node at = node.parent(); at && at.parent(); at = at.parent()) {

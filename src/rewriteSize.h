@@ -29,6 +29,35 @@ inline std::ptrdiff_t spanBetween(std::ptrdiff_t start, std::ptrdiff_t end) {
     return start >= 0 && end > start ? end - start : -1;
 }
 
+// Where the children of a node stand in the buffer that the document was parsed
+// from, told as offset_debug tells it and mostly for less: a child element's name,
+// which a parse in place leaves in that buffer, gives its place by its address,
+// where offset_debug would find the document and the buffer again for every node.
+struct ChildPlaces {
+    // The buffer's start, null when offset_debug cannot place the parent.
+    const char* buffer = nullptr;
+    // The addresses from the first child's place to the last one's, between which
+    // every child element's name lies; text children and a null node have names
+    // outside it and are placed by offset_debug.
+    std::uintptr_t first = 0;
+    std::uintptr_t last = 0;
+};
+
+// The places of the children of `parent`, an element of a document parsed from one
+// buffer and not changed since, whose name stands in that buffer.
+ChildPlaces childPlacesOf(pugi::xml_node parent);
+
+// What `child.offset_debug()` returns, for a child of the parent of `places` or a
+// null node.
+inline std::ptrdiff_t placeOf(const pugi::xml_node& child, const ChildPlaces& places) {
+    const char* const name = child.name();
+    const auto at = reinterpret_cast<std::uintptr_t>(name);
+    if (places.buffer != nullptr && at >= places.first && at <= places.last) {
+        return name - places.buffer;
+    }
+    return child.offset_debug();
+}
+
 // The level of `node` below the document element, which stands at level 0.
 std::uintmax_t levelOf(pugi::xml_node node);
 
@@ -47,6 +76,11 @@ inline std::uintmax_t productTabsAtMost(pugi::xml_node product, std::ptrdiff_t s
         return productTabsCounted(product, level);
     }
     const auto inside = static_cast<std::uintmax_t>(span) / 2;
+    // Below 2^30 each, as nearly every product and level is, nothing can overflow.
+    constexpr std::uintmax_t small = std::uintmax_t(1) << 30;
+    if (inside < small && level < small) {
+        return 2 * level + 2 * inside * (level + inside);
+    }
     return addCapped(timesCapped(2, level),
                      timesCapped(timesCapped(2, inside), addCapped(level, inside)));
 }

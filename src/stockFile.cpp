@@ -43,7 +43,7 @@ public:
     }
 
     bool contains(std::size_t index, std::string_view symbol) {
-        if (index < firstSymbols_.size() && firstSymbols_[index] == symbol) {
+        if (index < firstSymbols_.size() && sameSymbol(firstSymbols_[index], symbol)) {
             return unneeded_[index];
         }
         if (!set_) {
@@ -75,12 +75,14 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, Unneeded
     std::uintmax_t keptTabs = 0;
     std::size_t index = 0;
     std::string unescaped;
+    // Taken before any product moves.
+    const ChildPlaces places = childPlacesOf(productIds);
     pugi::xml_node product = productIds.first_child();
-    std::ptrdiff_t start = product.offset_debug();
+    std::ptrdiff_t start = placeOf(product, places);
     while (product) {
         // Taken before the move, which gives the node other siblings.
         const pugi::xml_node next = product.next_sibling();
-        const std::ptrdiff_t end = next.offset_debug();
+        const std::ptrdiff_t end = placeOf(next, places);
         const std::ptrdiff_t span = spanBetween(start, end);
         if (unneeded.anyMarked() && unneeded.contains(index, symbolOf(product, load, unescaped))) {
             if (!removed.append_move(product)) {

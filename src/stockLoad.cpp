@@ -84,18 +84,6 @@ pugi::xml_node productList(const pugi::xml_document& doc) {
 
 namespace {
 
-// The text of the product's first child named "symbol", as the library's
-// child_value("symbol") gives it. Most files put the symbol first: that child is
-// then taken in fewer calls into the library than its search makes.
-const char* symbolText(const pugi::xml_node& product) {
-    const pugi::xml_node first = product.first_child();
-    const char* const name = first.name();
-    if (std::strcmp(name, "symbol") == 0) {
-        return first.child_value();
-    }
-    return product.child_value("symbol");
-}
-
 // `text` unescaped into the room of `room`, which only grows: a string's own copy
 // and its fill of new room would cost more than the unescaping itself.
 std::string_view unescapedInto(std::string_view text, std::string& room) {
@@ -107,12 +95,7 @@ std::string_view unescapedInto(std::string_view text, std::string& room) {
 
 }  // namespace
 
-std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped) {
-    const char* symbol = symbolText(product);
-    if (!load.escapedBytes) {
-        return symbol;
-    }
+std::string_view unescapedSymbol(const char* symbol, std::string& unescaped) {
     return unescapedInto(symbol, unescaped);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -84,12 +85,31 @@ StockLoad loadStockFile(pugi::xml_document& doc, LoadFor purpose);
 // document has none.
 pugi::xml_node productList(const pugi::xml_document& doc);
 
+// The text of the product's first child named "symbol", as the library's
+// child_value("symbol") gives it. Most files put the symbol first: that child is
+// then taken in fewer calls into the library than its search makes. Inline, like
+// symbolOf, because both walks call it for every product.
+inline const char* symbolText(const pugi::xml_node& product) {
+    const pugi::xml_node first = product.first_child();
+    if (std::strcmp(first.name(), "symbol") == 0) {
+        return first.child_value();
+    }
+    return product.child_value("symbol");
+}
+
+// `symbol`, the text of a product's symbol in a document whose load escaped the
+// file's bytes, unescaped into the room of `unescaped`, as symbolOf says.
+std::string_view unescapedSymbol(const char* symbol, std::string& unescaped);
+
 // The symbol of a product node as the file's own bytes: the text of the document
 // itself, or, when the load escaped the file's bytes, that text unescaped into the
 // room of `unescaped` (which the next call uses again, and which may hold more bytes
 // after it). Every reader of a symbol goes through here or through escapedSymbolOf.
-std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
-                          std::string& unescaped);
+inline std::string_view symbolOf(const pugi::xml_node& product, const StockLoad& load,
+                                 std::string& unescaped) {
+    const char* const symbol = symbolText(product);
+    return load.escapedBytes ? unescapedSymbol(symbol, unescaped) : std::string_view(symbol);
+}
 
 // symbolOf for a load that escaped the file's bytes, with the escaped text, as the
 // document holds it, in `asLoaded`.

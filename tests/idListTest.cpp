@@ -32,6 +32,35 @@ TEST(IDList, HoldsAByteInAnyEntry) {
     EXPECT_FALSE((IDList{"", "A1", "B2"}).holds('\r'));
     EXPECT_TRUE((IDList{"A1", "B\r2", "C3"}).holds('\r'));
     EXPECT_TRUE((IDList{"A1", "B2\r"}).holds('\r'));
+    EXPECT_TRUE((IDList{"A1", "B2\n"}).holds('\n'));
+}
+
+// isAscii notes the carriage returns that holds then tells: at any place of the
+// steps, the words or the bytes after, in a list that is not ASCII too, and again
+// after an append or a swap.
+TEST(IDList, HoldsACarriageReturnThatIsAsciiFound) {
+    const std::string ascii(70, 'A');
+    for (std::size_t at = 0; at < ascii.size(); ++at) {
+        std::string returned = ascii;
+        returned[at] = '\r';
+        const IDList list{returned, "B"};
+        EXPECT_TRUE(list.isAscii()) << at;
+        EXPECT_TRUE(list.holds('\r')) << at;
+        const IDList beyond{returned, "\x80"};
+        EXPECT_FALSE(beyond.isAscii()) << at;
+        EXPECT_TRUE(beyond.holds('\r')) << at;
+    }
+    IDList list{ascii};
+    EXPECT_TRUE(list.isAscii());
+    EXPECT_FALSE(list.holds('\r'));
+    list.push_back("\r");
+    EXPECT_TRUE(list.holds('\r'));
+    EXPECT_TRUE(list.isAscii());
+    IDList other{"B"};
+    EXPECT_TRUE(other.isAscii());
+    other.swap(list);
+    EXPECT_TRUE(other.holds('\r'));
+    EXPECT_FALSE(list.holds('\r'));
 }
 
 // The entries live in blocks that grow many times over; each must read back as

@@ -149,6 +149,44 @@ TEST(RewriteSize, RemovedProductsTakeNoRoom) {
     EXPECT_FALSE(rewriteFits(doc, productIds, removed, productTabs(saved), tabs - 1));
 }
 
+// Each child's place is the library's own offset, for elements, text and CDATA among
+// the products, in a buffer the library converted, and for a list that was built
+// rather than parsed.
+TEST(RewriteSize, ChildPlacesAreTheLibrarysOffsets) {
+    const std::string products[] = {
+        "<p><symbol>A1</symbol></p><p a='1'/>text<![CDATA[c]]><q>b</q>tail",
+        "<![CDATA[c]]><p/>",
+        "x",
+        "<p/>",
+        "",
+    };
+    const auto expectSame = [](const pugi::xml_node& productIds, const std::string& what) {
+        const ChildPlaces places = childPlacesOf(productIds);
+        for (pugi::xml_node child = productIds.first_child(); child; child = child.next_sibling()) {
+            EXPECT_EQ(placeOf(child, places), child.offset_debug()) << what << " " << child.name();
+        }
+        EXPECT_EQ(placeOf(pugi::xml_node(), places), -1) << what;
+    };
+    for (const std::string& list : products) {
+        const std::string stock = stockOf(list);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(stock.c_str())) << stock;
+        expectSame(productIdsOf(doc), stock);
+        // Converted from UTF-16, into a buffer of the library's own.
+        std::u16string wide(stock.begin(), stock.end());
+        pugi::xml_document converted;
+        ASSERT_TRUE(converted.load_buffer(wide.data(), wide.size() * 2, pugi::parse_default,
+                                          pugi::encoding_utf16))
+            << stock;
+        expectSame(productIdsOf(converted), stock + " from UTF-16");
+    }
+    pugi::xml_document built;
+    pugi::xml_node productIds = built.append_child("products").append_child("product_list");
+    productIds.append_child("p");
+    productIds.append_child(pugi::node_pcdata).set_value("x");
+    expectSame(productIds, "built");
+}
+
 TEST(RewriteSize, ArithmeticStopsAtTheLargestValue) {
     EXPECT_EQ(addCapped(2, 3), 5U);
     EXPECT_EQ(addCapped(UINTMAX_MAX - 1, 2), UINTMAX_MAX);
@@ -158,6 +196,26 @@ TEST(RewriteSize, ArithmeticStopsAtTheLargestValue) {
     EXPECT_EQ(spanBetween(10, 25), 15);
     EXPECT_EQ(spanBetween(10, -1), -1);
     EXPECT_EQ(spanBetween(-1, 25), -1);
+}
+
+// The bound of a product from its span is the same on both sides of the sizes up to
+// which it is taken without the capped arithmetic, and stops at the largest value.
+TEST(RewriteSize, ProductBoundAroundItsShortcut) {
+    const auto capped = [](std::uintmax_t span, std::uintmax_t level) {
+        const std::uintmax_t inside = span / 2;
+        return addCapped(timesCapped(2, level),
+                         timesCapped(timesCapped(2, inside), addCapped(level, inside)));
+    };
+    const std::uintmax_t edge = std::uintmax_t(1) << 30;
+    for (const std::uintmax_t span : {std::uintmax_t(0), std::uintmax_t(7), 2 * edge - 2,
+                                      2 * edge - 1, 2 * edge, 2 * edge + 2}) {
+        for (const std::uintmax_t level : {std::uintmax_t(1), edge - 1, edge, 3 * edge}) {
+            EXPECT_EQ(productTabsAtMost(pugi::xml_node(), static_cast<std::ptrdiff_t>(span), level),
+                      capped(span, level))
+                << span << " " << level;
+        }
+    }
+    EXPECT_EQ(productTabsAtMost(pugi::xml_node(), PTRDIFF_MAX, 2), UINTMAX_MAX);
 }
 
 }  // namespace

@@ -112,6 +112,28 @@ TEST(SymbolListAppend, ReadsLinesOfEveryLengthAndPlace) {
     EXPECT_EQ(symbols, expected);
 }
 
+// A Ctrl+Z ends the text and a NUL before it refuses the list wherever it stands: at
+// every place of a step and in the bytes after the last whole step, before and
+// after a line feed in the same step.
+TEST(SymbolListAppend, FindsCtrlZAndNulAtEveryPlace) {
+    for (std::size_t at = 0; at < 70; ++at) {
+        std::string text(70, 'A');
+        text[at] = '\x1A';
+        text += "\nB\n";
+        IDList symbols;
+        EXPECT_TRUE(appendSymbols(GuardedBytes(text).view(), symbols)) << at;
+        EXPECT_EQ(symbols, at == 0 ? IDList{} : IDList{std::string(at, 'A')}) << at;
+        text[at] = '\0';
+        EXPECT_FALSE(appendSymbols(GuardedBytes(text).view(), symbols)) << at;
+        std::string late = "C\n" + text;
+        EXPECT_FALSE(appendSymbols(GuardedBytes(late).view(), symbols)) << at;
+        // After a Ctrl+Z a NUL is not read.
+        late[0] = '\x1A';
+        EXPECT_TRUE(appendSymbols(GuardedBytes(late).view(), symbols)) << at;
+        EXPECT_EQ(symbols, at == 0 ? IDList{} : IDList{std::string(at, 'A')}) << at;
+    }
+}
+
 struct RefusedCase {
     const char* name;
     std::string text;

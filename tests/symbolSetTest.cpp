@@ -69,6 +69,34 @@ TEST(SymbolSet, FindsSymbolsOfEveryLength) {
     }
 }
 
+// A slot holds the length of a symbol of up to 253 bytes and finds its bytes by their
+// place; a longer one is found through its entry in the list. Around that length,
+// and far beyond it, a symbol finds itself and its duplicate, and not the same
+// bytes one shorter or one longer, nor a symbol that differs in its last byte.
+TEST(SymbolSet, FindsSymbolsLongerThanASlotTells) {
+    const std::string text(1000, 'x');
+    const std::size_t sizes[] = {252, 253, 254, 255, 256, 1000};
+    IDList list;
+    for (const std::size_t size : sizes) {
+        list.push_back(text.substr(0, size - 1) + "y");
+    }
+    // A duplicate of a short one, and of a long one, copied first: an append may move
+    // the entries it would be read from.
+    const std::string shortOne(list[1]);
+    const std::string longOne(list[3]);
+    list.push_back(shortOne);
+    list.push_back(longOne);
+    const SymbolSetPtr set = makeSymbolSet(list);
+    for (const std::size_t size : sizes) {
+        const std::string symbol = text.substr(0, size - 1) + "y";
+        EXPECT_TRUE(containsSymbol(*set, GuardedBytes(symbol).view())) << size;
+        EXPECT_FALSE(containsSymbol(*set, GuardedBytes(symbol + "y").view())) << size;
+        EXPECT_FALSE(containsSymbol(*set, GuardedBytes(symbol.substr(0, size - 1)).view())) << size;
+        EXPECT_FALSE(containsSymbol(*set, GuardedBytes(text.substr(0, size)).view())) << size;
+    }
+    EXPECT_EQ(markMissing(*set, list), std::vector<bool>(list.size(), false));
+}
+
 // Short symbols are compared in words by their length: at every length, a symbol is
 // its own copy, and not a symbol that differs from it in any one byte or in length.
 // Every symbol compared ends at an unreadable page.
@@ -102,7 +130,7 @@ TEST(SymbolSet, TellsApartSymbolsWithTheSameHashBits) {
     const auto symbolOf = [](int i) { return "S" + std::to_string(10000000 + i); };
     const auto bits = [](const std::string& symbol) {
         const std::uint64_t hash = symbolHash(symbol);
-        return (hash >> 32) << 4 | (hash & 0xF);  // the tag, and the position among 16 slots
+        return (hash >> 48) << 4 | (hash & 0xF);  // the tag, and the position among 16 slots
     };
     std::unordered_map<std::uint64_t, int> seen;
     seen.reserve(1 << 20);
