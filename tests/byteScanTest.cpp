@@ -465,7 +465,7 @@ TEST(Places, AreTheSameAtEveryOffset) {
                                      "&#4294967361;",
                                      "<b c='&#10;'/>"};
     const std::string beforeElement[] = {
-        "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->"};
+        "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->", "&#13;"};
     for (std::size_t pad = 0; pad < 300; ++pad) {
         for (const std::string& snippet : inElement) {
             const std::string bytes = "<a>" + std::string(pad, 'x') + snippet + "</a>";
@@ -478,6 +478,29 @@ TEST(Places, AreTheSameAtEveryOffset) {
             ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
                       scanEachWay(bytes + '\0', pugi::encoding_utf8))
                 << bytes;
+        }
+    }
+}
+
+// The quick pass reads a file in windows of some thousand bytes. Each snippet split at
+// every place across a few of their possible borders, and at the end of the file:
+// what the bytes on either side say must be found alike.
+TEST(Places, AreTheSameAcrossTheQuickPassWindows) {
+    const std::string snippets[] = {"<!-- c -->", "<!DOCTYPE b>", "<?pi x?>", "&#13;",   "&#0;",
+                                    "&#x20;",     "&e;",          "&amp;",    "&#xD800;"};
+    for (std::size_t border = 4096; border <= 32768; border *= 2) {
+        for (const std::string& snippet : snippets) {
+            for (std::size_t split = 0; split <= snippet.size(); ++split) {
+                const std::string bytes =
+                    "<a>" + std::string(border - 3 - split, 'x') + snippet + "</a>";
+                ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
+                          scanEachWay(bytes + '\0', pugi::encoding_utf8))
+                    << snippet << " split at " << split << " of " << border;
+                const std::string atTheEnd = bytes.substr(0, border + snippet.size() - split);
+                ASSERT_EQ(scanEachWay(atTheEnd, pugi::encoding_utf8),
+                          scanEachWay(atTheEnd + '\0', pugi::encoding_utf8))
+                    << snippet << " ending the file at " << atTheEnd.size();
+            }
         }
     }
 }
