@@ -2,7 +2,6 @@
 
 #include "byteScan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -250,7 +249,10 @@ ByteScan Scanner::run() {
 // once, not once for the NUL and once for the rest. A comment matters only after the
 // first element starts, where it may split a text.
 //
-// The search is given a window at a time.
+// Each stop is judged by the bytes around it alone, so the file may be read in any
+// order. It is read a window at a time from its last window to its first: the load
+// that follows reads the file from its start, and finds what was read last still in
+// the cache.
 bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     if (units_.width != 1) {
         return false;
@@ -302,9 +304,10 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     };
     constexpr std::size_t window = 16384;
     QuickStops stops;
-    for (std::size_t windowStart = 0; windowStart < size; windowStart += window) {
-        const std::string_view windowText = text.substr(0, std::min(size, windowStart + window));
-        for (std::size_t from = windowStart; from < windowText.size(); from = stops.end) {
+    for (std::size_t windowEnd = size; windowEnd > 0;) {
+        const std::size_t windowStart = (windowEnd - 1) / window * window;
+        const std::string_view windowText = text.substr(0, windowEnd);
+        for (std::size_t from = windowStart; from < windowEnd; from = stops.end) {
             search(windowText, from, stops);
             for (std::size_t i = 0; i < stops.count; ++i) {
                 if (!plainAt(stops.positions[i])) {
@@ -312,6 +315,7 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
                 }
             }
         }
+        windowEnd = windowStart;
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
     found = found_;

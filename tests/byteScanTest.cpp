@@ -482,9 +482,9 @@ TEST(Places, AreTheSameAtEveryOffset) {
     }
 }
 
-// The quick pass reads a file in windows of some thousand bytes. Each snippet split at
-// every place across a few of their possible borders, and at the end of the file:
-// what the bytes on either side say must be found alike.
+// The quick pass reads a file in windows of some thousand bytes, from the last to the
+// first. Each snippet split at every place across a few of their possible borders, and
+// at the end of the file: what the bytes on either side say must be found alike.
 TEST(Places, AreTheSameAcrossTheQuickPassWindows) {
     const std::string snippets[] = {"<!-- c -->", "<!DOCTYPE b>", "<?pi x?>", "&#13;",   "&#0;",
                                     "&#x20;",     "&e;",          "&amp;",    "&#xD800;"};
