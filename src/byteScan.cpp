@@ -186,6 +186,8 @@ private:
     // A second pass over the units, for the whitespace that the load drops from
     // texts that dropped markup splits.
     void findDroppedWhitespace();
+    // Notes a character reference to a carriage return wherever one stands.
+    void findCarriageReturnReferences();
 
     Units units_;
     // What the scan found so far.
@@ -235,6 +237,7 @@ ByteScan Scanner::run() {
     if (found_.mayJoinTexts && !found_.hidesContentAfterNul) {
         findDroppedWhitespace();
     }
+    findCarriageReturnReferences();
     return found_;
 }
 
@@ -395,6 +398,7 @@ void Scanner::characterReference(std::uint32_t value) {
                                  isSurrogate(value) || value == 0xFFFE || value == 0xFFFF;
     found_.refersToWhitespace =
         found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
+    found_.refersToCarriageReturn = found_.refersToCarriageReturn || value == '\r';
 }
 
 // Steps over the markup that starts at the "<" at `at`, with the library's rules for
@@ -570,6 +574,18 @@ std::size_t Scanner::ignoreSection(std::size_t at) const {
         }
     }
     return units_.count;
+}
+
+// The load decodes references in text and attribute values only, where run() has
+// noted them; those elsewhere are noted too, as the quick pass notes every one.
+void Scanner::findCarriageReturnReferences() {
+    const auto unitAt = [this](std::size_t index) { return units_[index]; };
+    for (std::size_t at = find(0, "&"); at < units_.count && !found_.refersToCarriageReturn;
+         at = find(at + 1, "&")) {
+        const Reference reference = readReference(at, unitAt);
+        found_.refersToCarriageReturn =
+            reference.kind == Reference::Kind::character && reference.value == '\r';
+    }
 }
 
 // A NUL unit ends the document for the library; only NULs and whitespace may follow.

@@ -21,18 +21,20 @@ std::ostream& operator<<(std::ostream& out, const DroppedWhitespace& dropped) {
 bool operator==(const ByteScan& a, const ByteScan& b) {
     return a.hidesContentAfterNul == b.hidesContentAfterNul &&
            a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
-           a.refersToNoCharacter == b.refersToNoCharacter && a.mayJoinTexts == b.mayJoinTexts &&
-           a.doctypeBegin == b.doctypeBegin && a.doctypeEnd == b.doctypeEnd &&
-           a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration &&
-           a.droppedWhitespace == b.droppedWhitespace;
+           a.refersToNoCharacter == b.refersToNoCharacter &&
+           a.refersToCarriageReturn == b.refersToCarriageReturn &&
+           a.mayJoinTexts == b.mayJoinTexts && a.doctypeBegin == b.doctypeBegin &&
+           a.doctypeEnd == b.doctypeEnd && a.firstMarkup == b.firstMarkup &&
+           a.laterDeclaration == b.laterDeclaration && a.droppedWhitespace == b.droppedWhitespace;
 }
 
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
     return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
                << ", entity " << scan.refersToEntity << ", no character "
-               << scan.refersToNoCharacter << ", joins texts " << scan.mayJoinTexts << ", doctype "
-               << scan.doctypeBegin << "-" << scan.doctypeEnd << ", first markup "
-               << scan.firstMarkup << ", later declaration " << scan.laterDeclaration << "}";
+               << scan.refersToNoCharacter << ", carriage return " << scan.refersToCarriageReturn
+               << ", joins texts " << scan.mayJoinTexts << ", doctype " << scan.doctypeBegin << "-"
+               << scan.doctypeEnd << ", first markup " << scan.firstMarkup << ", later declaration "
+               << scan.laterDeclaration << "}";
 }
 
 namespace {
@@ -204,6 +206,67 @@ TEST(NoCharactersUnits, AreFoundInUtf16AndUtf32) {
     }
     EXPECT_TRUE(scanEachWay(utf16, pugi::encoding_utf16_le).refersToNoCharacter);
     EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToNoCharacter);
+}
+
+// A character reference to a carriage return is noted wherever it stands, also where
+// the library decodes no reference: without one the document holds no carriage
+// return. A DOCTYPE or a NUL byte sends the scan through every tag, which must note
+// the same.
+struct CarriageReturnCase {
+    const char* name;
+    std::string bytes;
+    bool refers;
+};
+
+class CarriageReturns : public ::testing::TestWithParam<CarriageReturnCase> {};
+
+TEST_P(CarriageReturns, AreFoundWhereverTheyStand) {
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToCarriageReturn,
+              GetParam().refers);
+}
+
+void PrintTo(const CarriageReturnCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, CarriageReturns,
+    ::testing::Values(
+        CarriageReturnCase{"Decimal", "<a>x&#13;y</a>", true},
+        CarriageReturnCase{"HexInAnAttribute", "<a b='&#xd;'/>", true},
+        CarriageReturnCase{"HexUpperDigitLeadingZeros", "<a b=\"x\">&#x000D;</a>", true},
+        CarriageReturnCase{"DecimalLeadingZeros", "<a>&#0000013;</a>", true},
+        CarriageReturnCase{"AfterAReferenceCutShort", "<a>&#&#13;</a>", true},
+        CarriageReturnCase{"InCommentAndCdata", "<a><!-- &#13; --><![CDATA[&#xD;]]></a>", true},
+        CarriageReturnCase{"OutsideTheDocumentElement", "<a/>&#13;", true},
+        CarriageReturnCase{"InTheDoctype", "<!DOCTYPE a [<!ENTITY e '&#13;'>]><a/>", true},
+        CarriageReturnCase{"AfterADoctype", "<!DOCTYPE a><a b='&#xD;'/>", true},
+        CarriageReturnCase{"BeforeANulByte", "<a>&#13;</a>\0"s, true},
+        CarriageReturnCase{"AtTheEndOfTheFile", "<a>&#13;", true},
+        CarriageReturnCase{"AsWritten", "<a b='x\r\ny\r'>\r\n\r</a>\r\n", false},
+        CarriageReturnCase{"OtherCharacters", "<a b='&#10;'>&#x9;&#31;&#130;&#x10D;&#113;</a>",
+                           false},
+        CarriageReturnCase{"UpperCaseX", "<a>&#XD;</a>", false},
+        CarriageReturnCase{"NoSemicolon", "<a>&#13 &#xD</a>", false},
+        CarriageReturnCase{"CutShortAtTheEnd", "<a>&#13", false},
+        CarriageReturnCase{"WrapsRoundToCarriageReturn", "<a>&#4294967309;</a>", false},
+        CarriageReturnCase{"AfterANulByte", "<a/>\0&#13;"s, false}),
+    CaseName());
+
+TEST(CarriageReturnsUnits, AreFoundInUtf16AndUtf32) {
+    for (const bool hex : {false, true}) {
+        std::string utf16;
+        std::string utf32;
+        for (const char c : std::string(hex ? "<a b='&#xD;'/>" : "<a>&#13;</a>")) {
+            utf16 += "\0"s + c;
+            utf32 += std::string(1, c) + "\0\0\0"s;
+        }
+        EXPECT_TRUE(scanEachWay(utf16, pugi::encoding_utf16_be).refersToCarriageReturn) << hex;
+        EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToCarriageReturn) << hex;
+    }
+    // A carriage return as a code unit is no reference.
+    EXPECT_FALSE(
+        scanEachWay("<\0a\0>\0\r\0<\0/\0a\0>\0"s, pugi::encoding_utf16_le).refersToCarriageReturn);
 }
 
 // A comment or processing instruction that the load drops may split a text once an
@@ -463,7 +526,9 @@ TEST(Places, AreTheSameAtEveryOffset) {
                                      "x<!-- c -->y",
                                      "&#xD800;",
                                      "&#4294967361;",
-                                     "<b c='&#10;'/>"};
+                                     "<b c='&#10;'/>",
+                                     "&#13;",
+                                     "<!-- &#xD; -->"};
     const std::string beforeElement[] = {
         "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->", "&#13;"};
     for (std::size_t pad = 0; pad < 300; ++pad) {
