@@ -188,6 +188,8 @@ private:
     void findDroppedWhitespace();
     // Notes a character reference to a carriage return wherever one stands.
     void findCarriageReturnReferences();
+    // The next "&" unit at or after `from`; `count` when there is none.
+    std::size_t nextAmpersand(std::size_t from) const;
 
     Units units_;
     // What the scan found so far.
@@ -580,12 +582,31 @@ std::size_t Scanner::ignoreSection(std::size_t at) const {
 // noted them; those elsewhere are noted too, as the quick pass notes every one.
 void Scanner::findCarriageReturnReferences() {
     const auto unitAt = [this](std::size_t index) { return units_[index]; };
-    for (std::size_t at = find(0, "&"); at < units_.count && !found_.refersToCarriageReturn;
-         at = find(at + 1, "&")) {
+    for (std::size_t at = nextAmpersand(0); at < units_.count && !found_.refersToCarriageReturn;
+         at = nextAmpersand(at + 1)) {
         const Reference reference = readReference(at, unitAt);
         found_.refersToCarriageReturn =
             reference.kind == Reference::Kind::character && reference.value == '\r';
     }
+}
+
+// Every "&" unit holds an "&" byte, which the C library finds faster than the units
+// can be read one by one.
+std::size_t Scanner::nextAmpersand(std::size_t from) const {
+    const char* const bytes = units_.bytes.data();
+    const std::size_t end = units_.count * units_.width;
+    for (std::size_t next = from * units_.width; next < end;) {
+        const void* found = std::memchr(bytes + next, '&', end - next);
+        if (found == nullptr) {
+            break;
+        }
+        const auto byte = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        if (units_[byte / units_.width] == '&') {
+            return byte / units_.width;
+        }
+        next = byte + 1;
+    }
+    return units_.count;
 }
 
 // A NUL unit ends the document for the library; only NULs and whitespace may follow.

@@ -239,9 +239,20 @@ TEST(CarriageReturnsUnits, AreFoundInUtf16AndUtf32) {
         EXPECT_TRUE(scanEachWay(utf16, pugi::encoding_utf16_be).refersToCarriageReturn) << hex;
         EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToCarriageReturn) << hex;
     }
-    // A carriage return as a code unit is no reference.
+    // A carriage return as a code unit is no reference, nor is "#13;" after a unit
+    // with a byte of "&" (U+2600, U+0026xx).
     EXPECT_FALSE(
         scanEachWay("<\0a\0>\0\r\0<\0/\0a\0>\0"s, pugi::encoding_utf16_le).refersToCarriageReturn);
+    EXPECT_FALSE(scanEachWay("<\0a\0>\0\0&#\0"
+                             "1\0"
+                             "3\0;\0<\0/\0a\0>\0"s,
+                             pugi::encoding_utf16_le)
+                     .refersToCarriageReturn);
+    EXPECT_FALSE(scanEachWay("\0\0\0<\0\0\0a\0\0\0>\0\0&\0\0\0\0#\0\0\0"
+                             "1\0\0\0"
+                             "3\0\0\0;"s,
+                             pugi::encoding_utf32_be)
+                     .refersToCarriageReturn);
 }
 
 // A comment or processing instruction that the load drops may split a text once an
