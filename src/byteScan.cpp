@@ -2,7 +2,6 @@
 
 #include "byteScan.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -67,15 +66,74 @@ struct Units {
 };
 
 // Whether `text` starts with the name of a predefined entity and ";", the most
-// common references, which need not be followed through reference().
+// common references, which need not be followed through readReference(). Told by the
+// first letter, so that most texts are compared with one name at most.
 bool startsPredefinedReference(std::string_view text) {
     for (const std::string_view known : predefinedEntities) {
-        if (text.size() >= known.size() &&
+        if (!text.empty() && text[0] == known[0] && text.size() >= known.size() &&
             std::char_traits<char>::compare(text.data(), known.data(), known.size()) == 0) {
             return true;
         }
     }
     return false;
+}
+
+// A reference as the library reads one from its "&": "&#", decimal digits or "x" and
+// hexadecimal digits, ";"; or "&", a name, ";".
+struct Reference {
+    enum class Kind { none, character, predefinedEntity, otherEntity };
+    Kind kind = Kind::none;
+    // A character reference's value; the library's wraps round in 32 bits, this one
+    // stops past the last character, so that no number of digits brings it back
+    // among them.
+    std::uint32_t value = 0;
+    // Past the reference, or at the unit that showed it is none.
+    std::size_t end = 0;
+};
+
+// The reference whose "&" is at `at`, its units read by `unitAt` (0 past the end).
+template <typename UnitAt>
+Reference readReference(std::size_t at, const UnitAt& unitAt) {
+    Reference found;
+    std::size_t next = at + 1;
+    if (unitAt(next) == '#') {
+        ++next;
+        const bool hex = unitAt(next) == 'x';
+        next += hex ? 1 : 0;
+        const std::size_t digits = next;
+        std::uint32_t value = 0;
+        for (int digit = digitValue(unitAt(next), hex); digit >= 0;
+             digit = digitValue(unitAt(++next), hex)) {
+            if (value <= lastCharacter) {
+                value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+            }
+        }
+        found.end = next;
+        if (next != digits && unitAt(next) == ';') {
+            found.kind = Reference::Kind::character;
+            found.value = value;
+            found.end = next + 1;
+        }
+        return found;
+    }
+    const std::size_t name = next;
+    while (isNameUnit(unitAt(next))) {
+        ++next;
+    }
+    found.end = next;
+    if (next == name || unitAt(next) != ';') {
+        return found;
+    }
+    found.end = next + 1;
+    found.kind = Reference::Kind::otherEntity;
+    for (const std::string_view known : predefinedEntities) {
+        bool same = found.end - name == known.size();
+        for (std::size_t i = 0; same && i < known.size(); ++i) {
+            same = unitAt(name + i) == static_cast<unsigned char>(known[i]);
+        }
+        found.kind = same ? Reference::Kind::predefinedEntity : found.kind;
+    }
+    return found;
 }
 
 class Scanner {
@@ -102,6 +160,8 @@ private:
     std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
     // Past the reference whose "&" is at `at`, noting what it refers to.
     std::size_t reference(std::size_t at);
+    // Past the reference `found`, noting what it refers to.
+    std::size_t noteReference(const Reference& found);
     // Notes a character reference to `value`.
     void characterReference(std::uint32_t value);
     // Notes a comment or processing instruction, which the load drops.
@@ -126,6 +186,10 @@ private:
     // A second pass over the units, for the whitespace that the load drops from
     // texts that dropped markup splits.
     void findDroppedWhitespace();
+    // Notes a character reference to a carriage return wherever one stands.
+    void findCarriageReturnReferences();
+    // The next "&" unit at or after `from`; `count` when there is none.
+    std::size_t nextAmpersand(std::size_t from) const;
 
     Units units_;
     // What the scan found so far.
@@ -175,6 +239,7 @@ ByteScan Scanner::run() {
     if (found_.mayJoinTexts && !found_.hidesContentAfterNul) {
         findDroppedWhitespace();
     }
+    findCarriageReturnReferences();
     return found_;
 }
 
@@ -184,72 +249,78 @@ ByteScan Scanner::run() {
 // stands where; so instead of following every tag, this looks at every "&" (run()
 // decodes references in text and attribute values only, so a reference anywhere
 // else that it would report sends the file to run(), which knows where it stands),
-// every "<!DOCTYPE" and every "<?". A NUL, which run() has to place, sends the file
-// there too; so the bytes are read once, not once for the NUL and once for the rest.
-// A "<!DOCTYPE" is found by its "Y": its "!" also starts every comment and CDATA
-// section, and stands in plain text, while an upper-case "Y" is rare in a stock file.
+// every "<!DOCTYPE", every "<?" and every comment, the last two found by their "!".
+// A NUL, which run() has to place, sends the file there too; so the bytes are read
+// once, not once for the NUL and once for the rest. A comment matters only after the
+// first element starts, where it may split a text.
 //
-// A comment, which the load drops, matters only after the first element starts,
-// where it may split a text; one is found by its "!", among the bytes that the
-// search for the stops has just read. The search is given a window at a time, so
-// that those bytes are still at hand however far apart the stops are.
+// Each stop is judged by the bytes around it alone, so the file may be read in any
+// order. It is read a window at a time from its last window to its first: the load
+// that follows reads the file from its start, and finds what was read last still in
+// the cache.
 bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
     if (units_.width != 1) {
         return false;
     }
     const std::string_view text = units_.bytes;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto byteAt = [bytes, size](std::size_t at) -> std::uint32_t {
+        return at < size ? bytes[at] : 0;
+    };
     const std::size_t firstMarkup = text.find('<');
     std::size_t firstElement = ByteScan::none;
-    const auto commentInElement = [&](std::size_t from, std::size_t end) {
-        for (const void* mark = std::memchr(text.data() + from, '!', end - from); mark != nullptr;
-             mark = std::memchr(text.data() + from, '!', end - from)) {
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(mark) - text.data());
-            if (at > 0 && startsWith(at - 1, "<!--")) {
-                if (firstElement == ByteScan::none) {
-                    firstElement = firstElementStart();
-                }
-                if (at - 1 > firstElement) {
-                    return true;
-                }
-            }
-            from = at + 1;
-        }
-        return false;
-    };
     const auto plainAt = [&](std::size_t at) {
-        const char unit = text[at];
+        const unsigned char unit = bytes[at];
+        // The most common stop: the "!" of a CDATA section, of a comment or of a
+        // "<!DOCTYPE".
+        if (unit == '!') {
+            const std::uint32_t next = byteAt(at + 1);
+            if ((next != '-' && next != 'D') || at == 0 || bytes[at - 1] != '<') {
+                return true;
+            }
+            if (next == 'D') {
+                return !startsWith(at - 1, "<!DOCTYPE");
+            }
+            if (byteAt(at + 2) != '-') {
+                return true;
+            }
+            if (firstElement == ByteScan::none) {
+                firstElement = firstElementStart();
+            }
+            return at - 1 <= firstElement;
+        }
         if (unit == '&') {
             // With neither "#" nor a name after it, an "&" starts no reference.
-            const auto next = static_cast<unsigned char>(at + 1 < text.size() ? text[at + 1] : 0);
+            const std::uint32_t next = byteAt(at + 1);
             if (next != '#' &&
                 (!isNameUnit(next) || startsPredefinedReference(text.substr(at + 1)))) {
                 return true;
             }
-            reference(at);
+            noteReference(readReference(at, byteAt));
             return !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
                    !found_.refersToEntity && !found_.refersToNoCharacter;
         }
-        if (unit == '\0') {
-            return false;
+        if (unit == '?') {
+            // A processing instruction that is not the declaration.
+            return at == 0 || bytes[at - 1] != '<' || at - 1 == firstMarkup;
         }
-        if (unit == 'Y') {
-            return at < 6 || !startsWith(at - 6, "<!DOCTYPE");
-        }
-        // A processing instruction that is not the declaration.
-        return at == 0 || text[at - 1] != '<' || at - 1 == firstMarkup;
+        return false;  // NUL
     };
     constexpr std::size_t window = 16384;
     QuickStops stops;
-    for (std::size_t from = 0; from < text.size(); from = stops.end) {
-        search(text.substr(0, std::min(text.size(), from + window)), from, stops);
-        for (std::size_t i = 0; i < stops.count; ++i) {
-            if (!plainAt(stops.positions[i])) {
-                return false;
+    for (std::size_t windowEnd = size; windowEnd > 0;) {
+        const std::size_t windowStart = (windowEnd - 1) / window * window;
+        const std::string_view windowText = text.substr(0, windowEnd);
+        for (std::size_t from = windowStart; from < windowEnd; from = stops.end) {
+            search(windowText, from, stops);
+            for (std::size_t i = 0; i < stops.count; ++i) {
+                if (!plainAt(stops.positions[i])) {
+                    return false;
+                }
             }
         }
-        if (commentInElement(from, stops.end)) {
-            return false;
-        }
+        windowEnd = windowStart;
     }
     found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
     found = found_;
@@ -306,52 +377,30 @@ std::size_t Scanner::pastTerminator(std::size_t from, std::string_view terminato
     return at == units_.count ? at : at + terminator.size();
 }
 
-// Follows a reference from its "&" as the library decodes it: "&#", decimal digits
-// or "x" and hexadecimal digits, ";"; or "&", a name, ";". Returns where the
-// reference ends, or the unit that showed it is none.
 std::size_t Scanner::reference(std::size_t at) {
-    std::size_t next = at + 1;
-    if (units_[next] == '#') {
-        ++next;
-        const bool hex = units_[next] == 'x';
-        next += hex ? 1 : 0;
-        const std::size_t digits = next;
-        // The library's value wraps round in 32 bits; this one stops past the last
-        // character, so that no number of digits brings it back among them.
-        std::uint32_t value = 0;
-        for (int digit = digitValue(units_[next], hex); digit >= 0;
-             digit = digitValue(units_[++next], hex)) {
-            if (value <= lastCharacter) {
-                value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
-            }
-        }
-        if (next == digits || units_[next] != ';') {
-            return next;
-        }
-        characterReference(value);
-        return next + 1;
+    return noteReference(readReference(at, [this](std::size_t index) { return units_[index]; }));
+}
+
+std::size_t Scanner::noteReference(const Reference& found) {
+    if (found.kind == Reference::Kind::character) {
+        characterReference(found.value);
     }
-    const std::size_t name = next;
-    while (isNameUnit(units_[next])) {
-        ++next;
-    }
-    if (next == name || units_[next] != ';') {
-        return next;
-    }
-    bool predefined = false;
-    for (const std::string_view known : predefinedEntities) {
-        predefined = predefined || (next + 1 - name == known.size() && startsWith(name, known));
-    }
-    found_.refersToEntity = found_.refersToEntity || !predefined;
-    return next + 1;
+    found_.refersToEntity = found_.refersToEntity || found.kind == Reference::Kind::otherEntity;
+    return found.end;
 }
 
 void Scanner::characterReference(std::uint32_t value) {
+    // Most references are to characters from "!" to just before the surrogates, which
+    // none of these is.
+    if (value > ' ' && value < leadSurrogateFirst) {
+        return;
+    }
     found_.hidesContentAfterNul = found_.hidesContentAfterNul || value == 0;
     found_.refersToNoCharacter = found_.refersToNoCharacter || value > lastCharacter ||
                                  isSurrogate(value) || value == 0xFFFE || value == 0xFFFF;
     found_.refersToWhitespace =
         found_.refersToWhitespace || value == ' ' || value == '\t' || value == '\n';
+    found_.refersToCarriageReturn = found_.refersToCarriageReturn || value == '\r';
 }
 
 // Steps over the markup that starts at the "<" at `at`, with the library's rules for
@@ -525,6 +574,37 @@ std::size_t Scanner::ignoreSection(std::size_t at) const {
         } else {
             ++next;
         }
+    }
+    return units_.count;
+}
+
+// The load decodes references in text and attribute values only, where run() has
+// noted them; those elsewhere are noted too, as the quick pass notes every one.
+void Scanner::findCarriageReturnReferences() {
+    const auto unitAt = [this](std::size_t index) { return units_[index]; };
+    for (std::size_t at = nextAmpersand(0); at < units_.count && !found_.refersToCarriageReturn;
+         at = nextAmpersand(at + 1)) {
+        const Reference reference = readReference(at, unitAt);
+        found_.refersToCarriageReturn =
+            reference.kind == Reference::Kind::character && reference.value == '\r';
+    }
+}
+
+// Every "&" unit holds an "&" byte, which the C library finds faster than the units
+// can be read one by one.
+std::size_t Scanner::nextAmpersand(std::size_t from) const {
+    const char* const bytes = units_.bytes.data();
+    const std::size_t end = units_.count * units_.width;
+    for (std::size_t next = from * units_.width; next < end;) {
+        const void* found = std::memchr(bytes + next, '&', end - next);
+        if (found == nullptr) {
+            break;
+        }
+        const auto byte = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        if (units_[byte / units_.width] == '&') {
+            return byte / units_.width;
+        }
+        next = byte + 1;
     }
     return units_.count;
 }

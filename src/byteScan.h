@@ -45,6 +45,11 @@ struct ByteScan {
     // it has. The library writes the UTF-8 form of such a value, which is no UTF-8,
     // or, past 32 bits, that of the value wrapped round ("&#4294967361;" is "A").
     bool refersToNoCharacter = false;
+    // A character reference to a carriage return ("&#13;", "&#xD;") stands somewhere
+    // before the first NUL, where the library decodes it or not. Without one the
+    // loaded document holds no carriage return: the load turns every other one into a
+    // line feed or a space.
+    bool refersToCarriageReturn = false;
     // A comment or processing instruction after the start of the first element. The
     // load drops it, so a text that it splits is read as two texts, and a rewrite
     // would write them as one.
@@ -73,8 +78,9 @@ struct ByteScan {
 // character reference to NUL ("&#0;", "&#x00;") or to no character at all, a
 // character reference to a space, tab or line feed, and a reference to a general
 // entity; everywhere, for a NUL character followed by anything but NULs and
-// whitespace, and for the comments and processing instructions that split a text.
-// It stops at the first hidden content.
+// whitespace, for the comments and processing instructions that split a text, and
+// for a character reference to a carriage return. It stops at the first hidden
+// content, but for the last of these.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding);
 
 // The same with the quick stops found by `search`, which the tests choose.

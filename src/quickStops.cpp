@@ -18,7 +18,7 @@ constexpr std::size_t block = 64;
 
 constexpr std::array<bool, 256> stopBytes = [] {
     std::array<bool, 256> stops{};
-    stops[0] = stops['&'] = stops['?'] = stops['Y'] = true;
+    stops[0] = stops['&'] = stops['?'] = stops['!'] = true;
     return stops;
 }();
 
@@ -41,7 +41,7 @@ unsigned char lesser(unsigned char one, unsigned char other) {
 }
 
 // Whether the block from `unsignedBytes` holds a stop. A byte is one where it, or it with
-// the bits of "&", "?" or "Y" flipped, is 0, so the least of these over the block
+// the bits of "&", "?" or "!" flipped, is 0, so the least of these over the block
 // is then 0: minima without a branch or a table, which compilers take in the vectors
 // of whatever processor they build for.
 bool blockHoldsStop(const unsigned char* unsignedBytes) {
@@ -50,8 +50,8 @@ bool blockHoldsStop(const unsigned char* unsignedBytes) {
         const unsigned char byte = unsignedBytes[i];
         const unsigned char ampersand = byte ^ static_cast<unsigned char>('&');
         const unsigned char question = byte ^ static_cast<unsigned char>('?');
-        const unsigned char doctypeY = byte ^ static_cast<unsigned char>('Y');
-        least = lesser(lesser(least, lesser(byte, ampersand)), lesser(question, doctypeY));
+        const unsigned char bang = byte ^ static_cast<unsigned char>('!');
+        least = lesser(lesser(least, lesser(byte, ampersand)), lesser(question, bang));
     }
     return least == 0;
 }
@@ -86,14 +86,14 @@ void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
     const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     const __m128i nul = _mm_setzero_si128();
     const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i doctypeY = _mm_set1_epi8('Y');
     const __m128i question = _mm_set1_epi8('?');
+    const __m128i bang = _mm_set1_epi8('!');
     const auto stopsIn = [&](std::size_t at) {
         const __m128i bytes16 =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + at));
         return _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes16, nul), _mm_cmpeq_epi8(bytes16, ampersand)),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes16, doctypeY), _mm_cmpeq_epi8(bytes16, question)));
+            _mm_or_si128(_mm_cmpeq_epi8(bytes16, bang), _mm_cmpeq_epi8(bytes16, question)));
     };
     found.count = 0;
     std::size_t at = from;
@@ -119,7 +119,7 @@ void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
 
 #if defined(STOCK_TRIM_AVX2)
 
-// Each of the stops has a low half-byte of its own (NUL 0, "&" 6, "Y" 9, "?" 15), so
+// Each of the stops has a low half-byte of its own (NUL 0, "!" 1, "&" 6, "?" 15), so
 // one shuffle gives for every byte the one stop it could be, and one comparison tells
 // whether it is. A byte of 0x80 or more shuffles to 0, which it never equals.
 STOCK_TRIM_AVX2_FUNCTION inline __m256i stopsIn32(const unsigned char* at, __m256i candidates) {
@@ -134,31 +134,67 @@ STOCK_TRIM_AVX2_FUNCTION inline std::uint64_t maskOf(__m256i low, __m256i high) 
     return static_cast<std::uint64_t>(highMask) << 32 | lowMask;
 }
 
+// The stops of the 128 bytes from `at`, a vector for each 32.
+STOCK_TRIM_AVX2_FUNCTION inline void stopsIn128(const unsigned char* at, __m256i candidates,
+                                                __m256i stops[4]) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        stops[i] = stopsIn32(at + 32 * i, candidates);
+    }
+}
+
+// Whether any of four vectors of stops holds one.
+STOCK_TRIM_AVX2_FUNCTION inline bool anyStop(const __m256i stops[4]) {
+    const __m256i any =
+        _mm256_or_si256(_mm256_or_si256(stops[0], stops[1]), _mm256_or_si256(stops[2], stops[3]));
+    return _mm256_testz_si256(any, any) == 0;
+}
+
+// Appends the stops of the two blocks from `at`, four vectors of them, unless the
+// positions might not hold them; returns whether they did.
+STOCK_TRIM_AVX2_FUNCTION inline bool appendTwoBlocks(const __m256i stops[4], std::size_t at,
+                                                     QuickStops& found) {
+    if (!anyStop(stops)) {
+        return true;
+    }
+    if (found.count + 2 * block > QuickStops::capacity) {
+        found.end = at;
+        return false;
+    }
+    appendMask(maskOf(stops[0], stops[1]), at, found);
+    appendMask(maskOf(stops[2], stops[3]), at + block, found);
+    return true;
+}
+
 STOCK_TRIM_AVX2_FUNCTION void searchAvx2(std::string_view bytes, std::size_t from,
                                          QuickStops& found) {
     const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
     const __m128i half =
-        _mm_setr_epi8(0, -1, -1, -1, -1, -1, '&', -1, -1, 'Y', -1, -1, -1, -1, -1, '?');
+        _mm_setr_epi8(0, '!', -1, -1, -1, -1, '&', -1, -1, -1, -1, -1, -1, -1, -1, '?');
     const __m256i candidates = _mm256_broadcastsi128_si256(half);
     found.count = 0;
-    // Two blocks a step: the loop's own instructions are a good part of the cost.
+    // Four blocks a step, tested at once, as most hold no stop: the loop's own
+    // instructions are a good part of the cost.
     std::size_t at = from;
-    for (; at + 2 * block <= bytes.size(); at += 2 * block) {
-        const __m256i stops[] = {stopsIn32(unsignedBytes + at, candidates),
-                                 stopsIn32(unsignedBytes + at + 32, candidates),
-                                 stopsIn32(unsignedBytes + at + 64, candidates),
-                                 stopsIn32(unsignedBytes + at + 96, candidates)};
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(stops[0], stops[1]),
-                                            _mm256_or_si256(stops[2], stops[3]));
-        if (_mm256_testz_si256(any, any) != 0) {
-            continue;
-        }
-        if (found.count + 2 * block > QuickStops::capacity) {
-            found.end = at;
+    for (; at + 4 * block <= bytes.size(); at += 4 * block) {
+        __m256i first[4];
+        __m256i second[4];
+        stopsIn128(unsignedBytes + at, candidates, first);
+        stopsIn128(unsignedBytes + at + 2 * block, candidates, second);
+        const __m256i pairs[] = {
+            _mm256_or_si256(first[0], first[1]), _mm256_or_si256(first[2], first[3]),
+            _mm256_or_si256(second[0], second[1]), _mm256_or_si256(second[2], second[3])};
+        if (anyStop(pairs) && (!appendTwoBlocks(first, at, found) ||
+                               !appendTwoBlocks(second, at + 2 * block, found))) {
             return;
         }
-        appendMask(maskOf(stops[0], stops[1]), at, found);
-        appendMask(maskOf(stops[2], stops[3]), at + block, found);
+    }
+    if (at + 2 * block <= bytes.size()) {
+        __m256i last[4];
+        stopsIn128(unsignedBytes + at, candidates, last);
+        if (!appendTwoBlocks(last, at, found)) {
+            return;
+        }
+        at += 2 * block;
     }
     found.end = appendPlainly(bytes, at, found);
 }

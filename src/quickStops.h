@@ -17,7 +17,7 @@ struct QuickStops {
     std::size_t end = 0;
 };
 
-// Fills `found` with the positions of every NUL, "&", "?" and "Y" of `bytes` from
+// Fills `found` with the positions of every NUL, "&", "?" and "!" of `bytes` from
 // `from` on, up to `found.end`: the end of `bytes`, or earlier where the positions
 // are full. Unless `from` is the end, the stretch holds at least one byte.
 using QuickStopSearch = void (*)(std::string_view bytes, std::size_t from, QuickStops& found);

@@ -100,7 +100,8 @@ std::optional<std::uintmax_t> removeProducts(pugi::xml_node productIds, Unneeded
 
 bool saveStockFile(const pugi::xml_document& doc, const StockLoad& load, pugi::xml_node removed) {
     return replaceFileAtomically(stockFilePath, [&doc, &load, removed](std::FILE* out) {
-        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes, removed);
+        writeStockDocument(out, doc, load.declaration, load.doctype, load.escapedBytes, removed,
+                           load.scan.refersToCarriageReturn);
     });
 }
 

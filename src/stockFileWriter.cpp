@@ -56,8 +56,8 @@ std::uint32_t referencedNumber(const unsigned char* character, std::size_t lengt
 
 }  // namespace
 
-StockFileWriter::StockFileWriter(std::FILE* out, bool escapedBytes)
-    : out_(out), escapedBytes_(escapedBytes) {}
+StockFileWriter::StockFileWriter(std::FILE* out, bool escapedBytes, bool carriageReturns)
+    : out_(out), escapedBytes_(escapedBytes), carriageReturns_(carriageReturns) {}
 
 void StockFileWriter::write(const void* data, std::size_t size) {
     const auto* next = static_cast<const unsigned char*>(data);
@@ -125,6 +125,9 @@ void StockFileWriter::flush() {
 const unsigned char* StockFileWriter::nextSpecial(const unsigned char* from,
                                                   const unsigned char* end) const {
     if (!escapedBytes_) {
+        if (!carriageReturns_) {
+            return end;
+        }
         const void* found = std::memchr(from, '\r', static_cast<std::size_t>(end - from));
         return found == nullptr ? end : static_cast<const unsigned char*>(found);
     }
@@ -198,7 +201,7 @@ const unsigned char* StockFileWriter::completePending(const unsigned char* next,
 
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
-                        bool escapedBytes, pugi::xml_node leftOut) {
+                        bool escapedBytes, pugi::xml_node leftOut, bool carriageReturns) {
     // The library's save writes its declaration line, as the load keeps no
     // declaration node, and then each child of the document as printing it does:
     // each one starts a line and ends with a line end, as no text stands at the top
@@ -211,7 +214,7 @@ void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
         std::fwrite(doctype.data(), 1, doctype.size(), out);
         std::fputc('\n', out);
     }
-    StockFileWriter writer(out, escapedBytes);
+    StockFileWriter writer(out, escapedBytes, carriageReturns);
     for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
         if (child != leftOut) {
             child.print(writer, "\t", pugi::format_default, pugi::encoding_auto);

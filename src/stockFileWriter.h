@@ -12,7 +12,8 @@
 // included, would take it for a line end and read a line feed. It can only have
 // come from a reference such as "&#13;" (the load turns every literal one into a
 // line feed, and names and attribute values never hold one as written), so it is
-// written back as that reference. With `escapedBytes` the output comes from a
+// written back as that reference; without `carriageReturns` the output holds none,
+// and is not searched for one. With `escapedBytes` the output comes from a
 // document loaded from escaped bytes (see eightBit.h): each escape is written as
 // the byte it stands for, and every other character beyond ASCII, which only a
 // reference in text or an attribute value can have put there, as a reference again.
@@ -25,7 +26,7 @@ public:
     // blocks of most systems, which the C library can pass on without a copy of its own.
     static constexpr std::size_t bufferSize = 32768;
 
-    StockFileWriter(std::FILE* out, bool escapedBytes);
+    StockFileWriter(std::FILE* out, bool escapedBytes, bool carriageReturns = true);
 
     void write(const void* data, std::size_t size) override;
 
@@ -58,6 +59,7 @@ private:
 
     std::FILE* out_;
     bool escapedBytes_;
+    bool carriageReturns_;
     std::basic_string<unsigned char> pending_;  // the start of a split character
     std::size_t buffered_ = 0;                  // the bytes held in `buffer_`
     unsigned char buffer_[bufferSize];
@@ -67,7 +69,9 @@ private:
 // (or, when that is empty, the library's own), then `doctype` when that is not
 // empty, each on a line of its own, both as they are; then the nodes of the
 // document but `leftOut` (a child of the document, or a null node), as the
-// library's save writes them.
+// library's save writes them. `carriageReturns` is false only for a document that
+// holds no carriage return (see ByteScan::refersToCarriageReturn).
 void writeStockDocument(std::FILE* out, const pugi::xml_document& doc,
                         const std::string& declaration, const std::string& doctype,
-                        bool escapedBytes, pugi::xml_node leftOut = pugi::xml_node());
+                        bool escapedBytes, pugi::xml_node leftOut = pugi::xml_node(),
+                        bool carriageReturns = true);

@@ -21,18 +21,20 @@ std::ostream& operator<<(std::ostream& out, const DroppedWhitespace& dropped) {
 bool operator==(const ByteScan& a, const ByteScan& b) {
     return a.hidesContentAfterNul == b.hidesContentAfterNul &&
            a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
-           a.refersToNoCharacter == b.refersToNoCharacter && a.mayJoinTexts == b.mayJoinTexts &&
-           a.doctypeBegin == b.doctypeBegin && a.doctypeEnd == b.doctypeEnd &&
-           a.firstMarkup == b.firstMarkup && a.laterDeclaration == b.laterDeclaration &&
-           a.droppedWhitespace == b.droppedWhitespace;
+           a.refersToNoCharacter == b.refersToNoCharacter &&
+           a.refersToCarriageReturn == b.refersToCarriageReturn &&
+           a.mayJoinTexts == b.mayJoinTexts && a.doctypeBegin == b.doctypeBegin &&
+           a.doctypeEnd == b.doctypeEnd && a.firstMarkup == b.firstMarkup &&
+           a.laterDeclaration == b.laterDeclaration && a.droppedWhitespace == b.droppedWhitespace;
 }
 
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
     return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
                << ", entity " << scan.refersToEntity << ", no character "
-               << scan.refersToNoCharacter << ", joins texts " << scan.mayJoinTexts << ", doctype "
-               << scan.doctypeBegin << "-" << scan.doctypeEnd << ", first markup "
-               << scan.firstMarkup << ", later declaration " << scan.laterDeclaration << "}";
+               << scan.refersToNoCharacter << ", carriage return " << scan.refersToCarriageReturn
+               << ", joins texts " << scan.mayJoinTexts << ", doctype " << scan.doctypeBegin << "-"
+               << scan.doctypeEnd << ", first markup " << scan.firstMarkup << ", later declaration "
+               << scan.laterDeclaration << "}";
 }
 
 namespace {
@@ -54,54 +56,56 @@ ByteScan scanEachWay(const std::string& text, pugi::xml_encoding encoding) {
     return first;
 }
 
-struct NulCase {
+// A case of the tables below: a file's bytes, and whether the scan finds there what
+// the table is about.
+struct FlagCase {
     const char* name;
     std::string bytes;
-    bool hides;
+    bool found;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 bool hides(const std::string& bytes, pugi::xml_encoding encoding) {
     return scanEachWay(bytes, encoding).hidesContentAfterNul;
 }
 
-class NulScan : public ::testing::TestWithParam<NulCase> {};
+class NulScan : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(NulScan, FindsWhatWouldEndATextEarly) {
-    EXPECT_EQ(hides(GetParam().bytes, pugi::encoding_utf8), GetParam().hides);
-}
-
-void PrintTo(const NulCase& c, std::ostream* out) {
-    *out << c.name;
+    EXPECT_EQ(hides(GetParam().bytes, pugi::encoding_utf8), GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     References, NulScan,
-    ::testing::Values(NulCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
-                      NulCase{"Decimal", "<a>x&#0;y</a>", true},
-                      NulCase{"LeadingZeros", "<a b='&#0000;'/>", true},
-                      NulCase{"Hex", "<a>&#x00;</a>", true},
-                      NulCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
+    ::testing::Values(FlagCase{"Plain", "<a>x &amp; y &#10; &#x41;</a>", false},
+                      FlagCase{"Decimal", "<a>x&#0;y</a>", true},
+                      FlagCase{"LeadingZeros", "<a b='&#0000;'/>", true},
+                      FlagCase{"Hex", "<a>&#x00;</a>", true},
+                      FlagCase{"HexUpperDigits", "<a>&#x0;&#xA;</a>", true},
                       // Past 32 bits the value is no character (see NoCharacters), not 0.
-                      NulCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", false},
-                      NulCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", false},
-                      NulCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
-                      NulCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
-                      NulCase{"NoDigits", "<a>&#;&#x;</a>", false},
-                      NulCase{"NoSemicolon", "<a>&#0 </a>", false},
-                      NulCase{"Restarted", "<a>&#1&#0;</a>", true},
-                      NulCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
+                      FlagCase{"WrapsRoundToZero", "<a>&#4294967296;</a>", false},
+                      FlagCase{"HexWrapsRoundToZero", "<a>&#x100000000;</a>", false},
+                      FlagCase{"HexDigitFNonZero", "<a>&#xf;&#xF0;</a>", false},
+                      FlagCase{"UpperCaseXNotAReference", "<a>&#X0;</a>", false},
+                      FlagCase{"NoDigits", "<a>&#;&#x;</a>", false},
+                      FlagCase{"NoSemicolon", "<a>&#0 </a>", false},
+                      FlagCase{"Restarted", "<a>&#1&#0;</a>", true},
+                      FlagCase{"NonZero", "<a>&#10;&#x1F;&#48;</a>", false},
                       // The library drops text outside every element unread.
-                      NulCase{"BeforeTheDocumentElement", "&#0;<a/>", false},
-                      NulCase{"AfterTheDocumentElement", "<a></a>stray &#0; text", false},
-                      NulCase{"BetweenTopLevelElements", "<a/>&#0;<b>x</b>", false},
-                      NulCase{"AfterAnInnerEmptyElement", "<a><b/>&#0;</a>", true},
-                      NulCase{"AfterAnInnerElement", "<a><b>x</b>&#0;</a>", true},
-                      NulCase{"InAttributeOfASecondElement", "<a/><b c='&#0;'/>", true},
-                      NulCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
-                      NulCase{"NulByteInText", "<a>x\0y</a>"s, true},
-                      NulCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
-                      NulCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
-                      NulCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
+                      FlagCase{"BeforeTheDocumentElement", "&#0;<a/>", false},
+                      FlagCase{"AfterTheDocumentElement", "<a></a>stray &#0; text", false},
+                      FlagCase{"BetweenTopLevelElements", "<a/>&#0;<b>x</b>", false},
+                      FlagCase{"AfterAnInnerEmptyElement", "<a><b/>&#0;</a>", true},
+                      FlagCase{"AfterAnInnerElement", "<a><b>x</b>&#0;</a>", true},
+                      FlagCase{"InAttributeOfASecondElement", "<a/><b c='&#0;'/>", true},
+                      FlagCase{"NulByteThenContent", "<a/>\0<b/>"s, true},
+                      FlagCase{"NulByteInText", "<a>x\0y</a>"s, true},
+                      FlagCase{"AmpersandAfterNulByte", "<a/>\n\0&"s, true},
+                      FlagCase{"ReferenceAfterNulByte", "<a/>\0&#65;"s, true},
+                      FlagCase{"TrailingNulPadding", "<a/>\n\0\0\0 \r\n\0"s, false}),
     CaseName());
 
 TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
@@ -119,33 +123,23 @@ TEST(NulScanUnits, ReadsUtf16AndUtf32CodeUnits) {
               pugi::encoding_utf32_be));
 }
 
-struct WhitespaceCase {
-    const char* name;
-    std::string bytes;
-    bool refers;
-};
-
-class WhitespaceReferences : public ::testing::TestWithParam<WhitespaceCase> {};
+class WhitespaceReferences : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(WhitespaceReferences, AreFound) {
     EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToWhitespace,
-              GetParam().refers);
-}
-
-void PrintTo(const WhitespaceCase& c, std::ostream* out) {
-    *out << c.name;
+              GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     References, WhitespaceReferences,
-    ::testing::Values(WhitespaceCase{"None", "<a> \t\n&amp;&#13;&#65;&#x2013;</a>", false},
-                      WhitespaceCase{"Space", "<a>&#32;</a>", true},
-                      WhitespaceCase{"TabInHex", "<a>&#x9;</a>", true},
-                      WhitespaceCase{"LineFeedInUpperHex", "<a>&#x0A;</a>", true},
-                      WhitespaceCase{"AfterOtherReferences", "<a>&#65;&lt;&#10;</a>", true},
-                      WhitespaceCase{"WrapsRoundToSpace", "<a>&#4294967328;</a>", false},
-                      WhitespaceCase{"NoSemicolon", "<a>&#32 </a>", false},
-                      WhitespaceCase{"UpperCaseX", "<a>&#X20;</a>", false}),
+    ::testing::Values(FlagCase{"None", "<a> \t\n&amp;&#13;&#65;&#x2013;</a>", false},
+                      FlagCase{"Space", "<a>&#32;</a>", true},
+                      FlagCase{"TabInHex", "<a>&#x9;</a>", true},
+                      FlagCase{"LineFeedInUpperHex", "<a>&#x0A;</a>", true},
+                      FlagCase{"AfterOtherReferences", "<a>&#65;&lt;&#10;</a>", true},
+                      FlagCase{"WrapsRoundToSpace", "<a>&#4294967328;</a>", false},
+                      FlagCase{"NoSemicolon", "<a>&#32 </a>", false},
+                      FlagCase{"UpperCaseX", "<a>&#X20;</a>", false}),
     CaseName());
 
 TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
@@ -158,41 +152,35 @@ TEST(WhitespaceReferencesUnits, AreFoundInUtf16) {
 
 // References to what no character can be; the control characters are characters
 // that the library writes back as references ("&#01;").
-struct NoCharacterCase {
-    const char* name;
-    std::string bytes;
-    bool refers;
-};
-
-class NoCharacters : public ::testing::TestWithParam<NoCharacterCase> {};
+class NoCharacters : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(NoCharacters, AreFound) {
     EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToNoCharacter,
-              GetParam().refers);
+              GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     References, NoCharacters,
     ::testing::Values(
-        NoCharacterCase{"SurrogatePair", "<a>&#55357;&#56832;</a>", true},
-        NoCharacterCase{"LoneLeadInHex", "<a>&#xD800;</a>", true},
-        NoCharacterCase{"LastTrailInAnAttribute", "<a b='&#xdfff;'/>", true},
-        NoCharacterCase{"AroundTheSurrogates", "<a>&#xD7FF;&#xE000;&#xFFFD;</a>", false},
-        NoCharacterCase{"NonCharacterFFFE", "<a>&#xFFFE;</a>", true},
-        NoCharacterCase{"NonCharacterFFFF", "<a b=\"&#65535;\"/>", true},
-        NoCharacterCase{"LastCharacter", "<a>&#x10FFFF;&#1114111;</a>", false},
-        NoCharacterCase{"PastTheLast", "<a>&#1114112;</a>", true},
-        NoCharacterCase{"PastTheLastInHex", "<a>&#x110000;</a>", true},
-        NoCharacterCase{"WrapsRoundToA", "<a>&#4294967361;</a>", true},
-        NoCharacterCase{"WrapsRoundToZero", "<a>&#4294967296;&#x100000000;</a>", true},
-        NoCharacterCase{"HexWrapsRoundToASurrogate", "<a>&#x10000D800;</a>", true},
-        NoCharacterCase{"ManyDigits", "<a>&#99999999999;&#xf00000000;</a>", true},
-        NoCharacterCase{"LeadingZeros", "<a>&#00000000000000000065;&#x0000000000041;</a>", false},
-        NoCharacterCase{"ControlCharacters", "<a b='&#1;'>&#x1F;&#11;</a>", false},
-        NoCharacterCase{"UpperCaseX", "<a>&#XD800;</a>", false},
-        NoCharacterCase{"NoSemicolon", "<a>&#xD800 &#1114112</a>", false},
-        NoCharacterCase{"InCommentAndCdata", "<a><!-- &#xD800; --><![CDATA[&#xD800;]]></a>", false},
-        NoCharacterCase{"OutsideTheDocumentElement", "&#xD800;<a/>&#1114112;", false}),
+        FlagCase{"SurrogatePair", "<a>&#55357;&#56832;</a>", true},
+        FlagCase{"LoneLeadInHex", "<a>&#xD800;</a>", true},
+        FlagCase{"LastTrailInAnAttribute", "<a b='&#xdfff;'/>", true},
+        FlagCase{"AroundTheSurrogates", "<a>&#xD7FF;&#xE000;&#xFFFD;</a>", false},
+        FlagCase{"NonCharacterFFFE", "<a>&#xFFFE;</a>", true},
+        FlagCase{"NonCharacterFFFF", "<a b=\"&#65535;\"/>", true},
+        FlagCase{"LastCharacter", "<a>&#x10FFFF;&#1114111;</a>", false},
+        FlagCase{"PastTheLast", "<a>&#1114112;</a>", true},
+        FlagCase{"PastTheLastInHex", "<a>&#x110000;</a>", true},
+        FlagCase{"WrapsRoundToA", "<a>&#4294967361;</a>", true},
+        FlagCase{"WrapsRoundToZero", "<a>&#4294967296;&#x100000000;</a>", true},
+        FlagCase{"HexWrapsRoundToASurrogate", "<a>&#x10000D800;</a>", true},
+        FlagCase{"ManyDigits", "<a>&#99999999999;&#xf00000000;</a>", true},
+        FlagCase{"LeadingZeros", "<a>&#00000000000000000065;&#x0000000000041;</a>", false},
+        FlagCase{"ControlCharacters", "<a b='&#1;'>&#x1F;&#11;</a>", false},
+        FlagCase{"UpperCaseX", "<a>&#XD800;</a>", false},
+        FlagCase{"NoSemicolon", "<a>&#xD800 &#1114112</a>", false},
+        FlagCase{"InCommentAndCdata", "<a><!-- &#xD800; --><![CDATA[&#xD800;]]></a>", false},
+        FlagCase{"OutsideTheDocumentElement", "&#xD800;<a/>&#1114112;", false}),
     CaseName());
 
 TEST(NoCharactersUnits, AreFoundInUtf16AndUtf32) {
@@ -206,36 +194,90 @@ TEST(NoCharactersUnits, AreFoundInUtf16AndUtf32) {
     EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToNoCharacter);
 }
 
+// A character reference to a carriage return is noted wherever it stands, also where
+// the library decodes no reference: without one the document holds no carriage
+// return. A DOCTYPE or a NUL byte sends the scan through every tag, which must note
+// the same.
+class CarriageReturns : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(CarriageReturns, AreFoundWhereverTheyStand) {
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToCarriageReturn,
+              GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    References, CarriageReturns,
+    ::testing::Values(FlagCase{"Decimal", "<a>x&#13;y</a>", true},
+                      FlagCase{"HexInAnAttribute", "<a b='&#xd;'/>", true},
+                      FlagCase{"HexUpperDigitLeadingZeros", "<a b=\"x\">&#x000D;</a>", true},
+                      FlagCase{"DecimalLeadingZeros", "<a>&#0000013;</a>", true},
+                      FlagCase{"AfterAReferenceCutShort", "<a>&#&#13;</a>", true},
+                      FlagCase{"InCommentAndCdata", "<a><!-- &#13; --><![CDATA[&#xD;]]></a>", true},
+                      FlagCase{"OutsideTheDocumentElement", "<a/>&#13;", true},
+                      FlagCase{"InTheDoctype", "<!DOCTYPE a [<!ENTITY e '&#13;'>]><a/>", true},
+                      FlagCase{"AfterADoctype", "<!DOCTYPE a><a b='&#xD;'/>", true},
+                      FlagCase{"BeforeANulByte", "<a>&#13;</a>\0"s, true},
+                      FlagCase{"AtTheEndOfTheFile", "<a>&#13;", true},
+                      FlagCase{"AsWritten", "<a b='x\r\ny\r'>\r\n\r</a>\r\n", false},
+                      FlagCase{"OtherCharacters", "<a b='&#10;'>&#x9;&#31;&#130;&#x10D;&#113;</a>",
+                               false},
+                      FlagCase{"UpperCaseX", "<a>&#XD;</a>", false},
+                      FlagCase{"NoSemicolon", "<a>&#13 &#xD</a>", false},
+                      FlagCase{"CutShortAtTheEnd", "<a>&#13", false},
+                      FlagCase{"WrapsRoundToCarriageReturn", "<a>&#4294967309;</a>", false},
+                      FlagCase{"AfterANulByte", "<a/>\0&#13;"s, false}),
+    CaseName());
+
+TEST(CarriageReturnsUnits, AreFoundInUtf16AndUtf32) {
+    for (const bool hex : {false, true}) {
+        std::string utf16;
+        std::string utf32;
+        for (const char c : std::string(hex ? "<a b='&#xD;'/>" : "<a>&#13;</a>")) {
+            utf16 += "\0"s + c;
+            utf32 += std::string(1, c) + "\0\0\0"s;
+        }
+        EXPECT_TRUE(scanEachWay(utf16, pugi::encoding_utf16_be).refersToCarriageReturn) << hex;
+        EXPECT_TRUE(scanEachWay(utf32, pugi::encoding_utf32_le).refersToCarriageReturn) << hex;
+    }
+    // A carriage return as a code unit is no reference, nor is "#13;" after a unit
+    // with a byte of "&" (U+2600, U+0026xx).
+    EXPECT_FALSE(
+        scanEachWay("<\0a\0>\0\r\0<\0/\0a\0>\0"s, pugi::encoding_utf16_le).refersToCarriageReturn);
+    EXPECT_FALSE(scanEachWay("<\0a\0>\0\0&#\0"
+                             "1\0"
+                             "3\0;\0<\0/\0a\0>\0"s,
+                             pugi::encoding_utf16_le)
+                     .refersToCarriageReturn);
+    EXPECT_FALSE(scanEachWay("\0\0\0<\0\0\0a\0\0\0>\0\0&\0\0\0\0#\0\0\0"
+                             "1\0\0\0"
+                             "3\0\0\0;"s,
+                             pugi::encoding_utf32_be)
+                     .refersToCarriageReturn);
+}
+
 // A comment or processing instruction that the load drops may split a text once an
 // element has started; before the first one, and where it is no markup, it cannot.
-struct SplitCase {
-    const char* name;
-    std::string bytes;
-    bool mayJoin;
-};
-
-class SplitTexts : public ::testing::TestWithParam<SplitCase> {};
+class SplitTexts : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(SplitTexts, AreFoundAfterTheFirstElementStarts) {
-    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).mayJoinTexts, GetParam().mayJoin);
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).mayJoinTexts, GetParam().found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Markup, SplitTexts,
     ::testing::Values(
-        SplitCase{"CommentInText", "<a><s>KW-1<!-- old: 7 -->05</s></a>", true},
-        SplitCase{"InstructionInText", "<a><s>KW-1<?erp field?>05</s></a>", true},
-        SplitCase{"DeclarationInText", "<a>x<?xml version='1.0'?>y</a>", true},
-        SplitCase{"CommentAfterTheDocumentElement", "<a>x</a><!-- c -->", true},
-        SplitCase{"BeforeTheDocumentElement",
-                  "<?xml version='1.0'?>\n<!-- a <b> -->\n<![CDATA[<c>]]><?pi <d>?><a>x</a>",
-                  false},
-        SplitCase{"InAnAttributeValue", "<a b='<!-- x -->'>x</a>", false},
-        SplitCase{"InCdata", "<a><![CDATA[x<!-- c -->y]]></a>", false},
-        SplitCase{"InAComment", "<!-- <a> <!-- --><a>x</a>", false},
-        SplitCase{"InTheDoctype", "<!DOCTYPE a [<!-- c --><?pi?>]><a>x</a>", false},
-        SplitCase{"BangInText", "<a>Tak! <!- x -></a>", false},
-        SplitCase{"FarIntoTheFile", "<a>" + std::string(40000, 'x') + "<!---->y</a>", true}),
+        FlagCase{"CommentInText", "<a><s>KW-1<!-- old: 7 -->05</s></a>", true},
+        FlagCase{"InstructionInText", "<a><s>KW-1<?erp field?>05</s></a>", true},
+        FlagCase{"DeclarationInText", "<a>x<?xml version='1.0'?>y</a>", true},
+        FlagCase{"CommentAfterTheDocumentElement", "<a>x</a><!-- c -->", true},
+        FlagCase{"BeforeTheDocumentElement",
+                 "<?xml version='1.0'?>\n<!-- a <b> -->\n<![CDATA[<c>]]><?pi <d>?><a>x</a>", false},
+        FlagCase{"InAnAttributeValue", "<a b='<!-- x -->'>x</a>", false},
+        FlagCase{"InCdata", "<a><![CDATA[x<!-- c -->y]]></a>", false},
+        FlagCase{"InAComment", "<!-- <a> <!-- --><a>x</a>", false},
+        FlagCase{"InTheDoctype", "<!DOCTYPE a [<!-- c --><?pi?>]><a>x</a>", false},
+        FlagCase{"BangInText", "<a>Tak! <!- x -></a>", false},
+        FlagCase{"FarIntoTheFile", "<a>" + std::string(40000, 'x') + "<!---->y</a>", true}),
     CaseName());
 
 // The whitespace that the load drops from a text that dropped markup splits, beside
@@ -340,35 +382,25 @@ TEST(Skipped, NulByteEndsTheFileEvenInAComment) {
     EXPECT_TRUE(scanEachWay("<a><!-- \0 --></a>"s, pugi::encoding_utf8).hidesContentAfterNul);
 }
 
-struct EntityCase {
-    const char* name;
-    std::string bytes;
-    bool refers;
-};
-
-class EntityReferences : public ::testing::TestWithParam<EntityCase> {};
+class EntityReferences : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(EntityReferences, AreFound) {
-    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToEntity, GetParam().refers);
+    EXPECT_EQ(scanEachWay(GetParam().bytes, pugi::encoding_utf8).refersToEntity, GetParam().found);
 }
 
-void PrintTo(const EntityCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    References, EntityReferences,
-    ::testing::Values(EntityCase{"Predefined", "<a b='&quot;&apos;'>&lt;&gt;&amp;</a>", false},
-                      EntityCase{"InText", "<a>caf&eacute;</a>", true},
-                      EntityCase{"InAnAttribute", "<a b='x&shop;'/>", true},
-                      EntityCase{"PartOfASymbol", "<s>&pfx;-002</s>", true},
-                      EntityCase{"NameBeyondAscii", "<s>&\xC5\xBC;</s>", true},
-                      EntityCase{"NoSemicolon", "<a>&eacute &amp</a>", false},
-                      EntityCase{"NoName", "<a>&; & ;</a>", false},
-                      EntityCase{"PredefinedInOtherCase", "<a>&LT;</a>", true},
-                      EntityCase{"OutsideTheDocumentElement", "<!DOCTYPE a []><a>x</a>&eacute;",
-                                 false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(References, EntityReferences,
+                         ::testing::Values(FlagCase{"Predefined",
+                                                    "<a b='&quot;&apos;'>&lt;&gt;&amp;</a>", false},
+                                           FlagCase{"InText", "<a>caf&eacute;</a>", true},
+                                           FlagCase{"InAnAttribute", "<a b='x&shop;'/>", true},
+                                           FlagCase{"PartOfASymbol", "<s>&pfx;-002</s>", true},
+                                           FlagCase{"NameBeyondAscii", "<s>&\xC5\xBC;</s>", true},
+                                           FlagCase{"NoSemicolon", "<a>&eacute &amp</a>", false},
+                                           FlagCase{"NoName", "<a>&; & ;</a>", false},
+                                           FlagCase{"PredefinedInOtherCase", "<a>&LT;</a>", true},
+                                           FlagCase{"OutsideTheDocumentElement",
+                                                    "<!DOCTYPE a []><a>x</a>&eacute;", false}),
+                         CaseName());
 
 TEST(Doctype, IsFoundWithItsEnd) {
     const std::string head = "<!DOCTYPE a [<!ENTITY e '>'><!-- > -->]>";
@@ -463,9 +495,11 @@ TEST(Places, AreTheSameAtEveryOffset) {
                                      "x<!-- c -->y",
                                      "&#xD800;",
                                      "&#4294967361;",
-                                     "<b c='&#10;'/>"};
+                                     "<b c='&#10;'/>",
+                                     "&#13;",
+                                     "<!-- &#xD; -->"};
     const std::string beforeElement[] = {
-        "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->"};
+        "<!DOCTYPE a>", "<?xml version='1.0'?>", "<?pi?>", "&#0;", "Y", "<!-- c -->", "&#13;"};
     for (std::size_t pad = 0; pad < 300; ++pad) {
         for (const std::string& snippet : inElement) {
             const std::string bytes = "<a>" + std::string(pad, 'x') + snippet + "</a>";
@@ -478,6 +512,29 @@ TEST(Places, AreTheSameAtEveryOffset) {
             ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
                       scanEachWay(bytes + '\0', pugi::encoding_utf8))
                 << bytes;
+        }
+    }
+}
+
+// The quick pass reads a file in windows of some thousand bytes, from the last to the
+// first. Each snippet split at every place across a few of their possible borders, and
+// at the end of the file: what the bytes on either side say must be found alike.
+TEST(Places, AreTheSameAcrossTheQuickPassWindows) {
+    const std::string snippets[] = {"<!-- c -->", "<!DOCTYPE b>", "<?pi x?>", "&#13;",   "&#0;",
+                                    "&#x20;",     "&e;",          "&amp;",    "&#xD800;"};
+    for (std::size_t border = 4096; border <= 32768; border *= 2) {
+        for (const std::string& snippet : snippets) {
+            for (std::size_t split = 0; split <= snippet.size(); ++split) {
+                const std::string bytes =
+                    "<a>" + std::string(border - 3 - split, 'x') + snippet + "</a>";
+                ASSERT_EQ(scanEachWay(bytes, pugi::encoding_utf8),
+                          scanEachWay(bytes + '\0', pugi::encoding_utf8))
+                    << snippet << " split at " << split << " of " << border;
+                const std::string atTheEnd = bytes.substr(0, border + snippet.size() - split);
+                ASSERT_EQ(scanEachWay(atTheEnd, pugi::encoding_utf8),
+                          scanEachWay(atTheEnd + '\0', pugi::encoding_utf8))
+                    << snippet << " ending the file at " << atTheEnd.size();
+            }
         }
     }
 }

@@ -34,8 +34,11 @@ std::vector<std::size_t> allStops(QuickStopSearch search, std::string_view bytes
     return stops;
 }
 
+// The widest search looks at 256 bytes a step.
+constexpr std::size_t widestStep = 256;
+
 bool isStop(unsigned char byte) {
-    return byte == 0 || byte == '&' || byte == '?' || byte == 'Y';
+    return byte == 0 || byte == '&' || byte == '?' || byte == '!';
 }
 
 std::vector<std::size_t> expectedStops(const std::string& bytes, std::size_t from = 0) {
@@ -73,12 +76,14 @@ TEST(QuickStops, Avx2IsFoundAsTheCompilerFindsIt) {
 
 // Each byte value at each place of three steps of the widest search, among bytes
 // that are no stops but share a half byte with one (with "&": "6", "V", 0x86; with
-// "Y": ")", "i", 0x99; with "?": "O", 0x7F, 0xBF; with NUL: " ", "p", 0x80) and "!":
-// every search must find it exactly where it stands.
+// "?": "O", 0x7F, 0xBF; with NUL: " ", "p", 0x80; with "!": "1", "a", 0x81), "Y" and
+// "<": every search must find it exactly where it stands.
 TEST(QuickStops, FindEveryByteValueAtEveryPlace) {
-    const std::string filler = "6V\x86)i\x99O\x7F\xBF p\x80!";
+    const std::string filler =
+        "6V\x86O\x7F\xBF p\x80"
+        "1a\x81Y<";
     std::string base;
-    while (base.size() < 3 * 128 + 5) {
+    while (base.size() < 3 * widestStep + 5) {
         base += filler;
     }
     for (std::size_t at = 0; at < base.size(); ++at) {
@@ -94,12 +99,12 @@ TEST(QuickStops, FindEveryByteValueAtEveryPlace) {
     }
 }
 
-// Inputs of every length across a few blocks, each ending where the readable memory
-// does, from every start within the first block: the tail of each search stays
-// within the input.
+// Inputs of every length across a few of the widest steps, each ending where the
+// readable memory does, from every start within the first block: the tail of each
+// search stays within the input.
 TEST(QuickStops, ReadNothingPastTheEndAtAnyLength) {
     std::string base;
-    while (base.size() < 3 * 64 + 7) {
+    while (base.size() < 3 * widestStep + 7) {
         base += "ab&cdefghY?ijklmnopqrstuvwxyz0123456789<>/=\"'\xC4\x85";
     }
     for (std::size_t length = 0; length <= base.size(); ++length) {
@@ -145,12 +150,12 @@ void PrintTo(const StopCase& c, std::ostream* out) {
 INSTANTIATE_TEST_SUITE_P(
     Files, QuickStopCases,
     ::testing::Values(
-        StopCase{"Empty", "", 0}, StopCase{"ShorterThanABlock", "<a>&amp;?Y\0</a>"s, 0},
+        StopCase{"Empty", "", 0}, StopCase{"ShorterThanABlock", "<a>&amp;?\0<!-- --></a>"s, 0},
         StopCase{"NoStop", repeated("<product>x</product>", 40), 0},
         // More stops than the positions hold, in every block.
-        StopCase{"OnlyStops", repeated("&?Y\0"s, 300), 0},
+        StopCase{"OnlyStops", repeated("&?\0!"s, 300), 0},
         StopCase{"TwoStopsInThree", repeated("&x?", 400), 0},
-        StopCase{"StopsAcrossBlockEnds", repeated("x", 62) + "&&" + repeated("x", 62) + "?Y", 0},
+        StopCase{"StopsAcrossBlockEnds", repeated("x", 62) + "&&" + repeated("x", 62) + "?!", 0},
         StopCase{"FromInsideABlock", repeated("a&b?", 100), 37},
         StopCase{"FromTheLastByte", repeated("&", 130), 129},
         StopCase{"BytesBeyondAscii", repeated("\xC4\x85\xE2\x80\x94&\xFF\xA6\xB9\xBF", 50), 0}),

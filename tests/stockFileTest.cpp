@@ -116,4 +116,30 @@ TEST_F(StockFile, RemovalFollowsTheSymbolsWhenTheFileChangedBetweenTheLoads) {
     EXPECT_EQ(output.str(), "");
 }
 
+// The load turns every carriage return as written into a line feed or a space, so the
+// writer looks for one only where a reference may have given it; one that a reference
+// gave, in text or an attribute value, in UTF-8 or UTF-16, comes back as a reference.
+TEST_F(StockFile, CarriageReturnsFromReferencesComeBackAsReferences) {
+    const std::string utf8 =
+        "<products><product_list><p a='x&#13;y' b='&#xD;'><symbol>A1</symbol>"
+        "<t>a&#13;b&#xd;c</t><u v='1\r\n2'>x\r\ny\rz</u></p></product_list></products>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : utf8) {
+        utf16 += std::string(1, c) + '\0';
+    }
+    for (const std::string& stock : {utf8, utf16}) {
+        writeStock(stock);
+        IDList allIDs;
+        readAllIDs(allIDs);
+        removeUnneededProducts(allIDs, {false});
+        EXPECT_EQ(readStock(),
+                  "<?xml version=\"1.0\"?>\n<products>\n\t<product_list>\n"
+                  "\t\t<p a=\"x&#13;y\" b=\"&#13;\">\n\t\t\t<symbol>A1</symbol>\n"
+                  "\t\t\t<t>a&#13;b&#13;c</t>\n\t\t\t<u v=\"1 2\">x\ny\nz</u>\n\t\t</p>\n"
+                  "\t</product_list>\n</products>\n")
+            << (stock == utf8 ? "UTF-8" : "UTF-16");
+    }
+    EXPECT_EQ(output.str(), "");
+}
+
 }  // namespace
