@@ -8,10 +8,6 @@
 
 namespace {
 
-bool isBigEndian(pugi::xml_encoding encoding) {
-    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
-}
-
 // The high byte of the first lead surrogate and of the first trail surrogate.
 constexpr unsigned leadSurrogateHigh = leadSurrogateFirst >> 8;
 constexpr unsigned trailSurrogateHigh = trailSurrogateFirst >> 8;
@@ -21,8 +17,8 @@ constexpr unsigned trailSurrogateHigh = trailSurrogateFirst >> 8;
 // of any file, are passed over in a loop that the compiler can vectorize; the
 // others are walked unit by unit.
 bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
-    const auto* const high =
-        reinterpret_cast<const unsigned char*>(bytes.data()) + (isBigEndian(encoding) ? 0 : 1);
+    const auto* const high = reinterpret_cast<const unsigned char*>(bytes.data()) +
+                             (codeUnitsBigEndian(encoding) ? 0 : 1);
     const std::size_t count = bytes.size() / 2;
     constexpr std::size_t block = 64;
     std::size_t at = 0;
@@ -51,10 +47,11 @@ bool losesUtf16Units(std::string_view bytes, pugi::xml_encoding encoding) {
     return false;
 }
 
-bool losesUtf32Units(std::string_view bytes, pugi::xml_encoding encoding) {
+template <bool BigEndian>
+bool losesUtf32Units(std::string_view bytes) {
     const std::size_t count = bytes.size() / 4;
     for (std::size_t at = 0; at < count; ++at) {
-        const std::uint32_t unit = codeUnitAt(bytes, at, encoding);
+        const std::uint32_t unit = fixedCodeUnitAt<4, BigEndian>(bytes.data(), at);
         if (unit > 0x10FFFF || isSurrogate(unit)) {
             return true;
         }
@@ -80,12 +77,16 @@ std::size_t codeUnitSize(pugi::xml_encoding encoding) {
     }
 }
 
+bool codeUnitsBigEndian(pugi::xml_encoding encoding) {
+    return encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
+}
+
 std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_encoding encoding) {
     const std::size_t width = codeUnitSize(encoding);
     if (index >= bytes.size() / width) {
         return 0;
     }
-    const bool bigEndian = isBigEndian(encoding);
+    const bool bigEndian = codeUnitsBigEndian(encoding);
     std::uint32_t unit = 0;
     for (std::size_t i = 0; i < width; ++i) {
         const std::size_t at = index * width + (bigEndian ? i : width - 1 - i);
@@ -107,7 +108,8 @@ bool losesUnitsInUtf8(std::string_view bytes, pugi::xml_encoding encoding) {
         case 2:
             return losesUtf16Units(bytes, encoding);
         case 4:
-            return losesUtf32Units(bytes, encoding);
+            return codeUnitsBigEndian(encoding) ? losesUtf32Units<true>(bytes)
+                                                : losesUtf32Units<false>(bytes);
         default:
             return false;
     }
