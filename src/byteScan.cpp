@@ -2,6 +2,7 @@
 
 #include "byteScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -55,6 +56,9 @@ constexpr std::uint32_t lastCharacter = 0x10FFFF;
 template <std::size_t Width, bool BigEndian>
 struct FixedUnits {
     static constexpr std::size_t width = Width;
+    // Runs of units of no interest are passed over through a table of the units that
+    // end them.
+    static constexpr bool skipsThroughTables = true;
     std::string_view bytes;
     std::size_t count;  // the units before the first NUL
 
@@ -70,6 +74,8 @@ struct FixedUnits {
 // The same units read through codeUnitAt(), which tells the encoding for each one: the
 // slow form that the others are held to.
 struct EachUnitDecoded {
+    // Wider units are compared with each stop in turn.
+    static constexpr bool skipsThroughTables = false;
     std::string_view bytes;
     pugi::xml_encoding encoding;
     std::size_t width;
@@ -174,7 +180,7 @@ private:
     // The next "<" or "&" of text at or after `from`.
     std::size_t nextInText(std::size_t from);
     // Past the bytes from `from` on that `stops` does not hold.
-    std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
+    std::size_t skipUnits(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
     // Whether the units from `at` on start with the name of a predefined entity and ";".
     bool startsPredefinedAt(std::size_t at) const;
@@ -233,7 +239,20 @@ std::size_t Scanner<Units>::firstNul() const {
                    ? total
                    : static_cast<std::size_t>(static_cast<const char*>(nul) - units_.bytes.data());
     }
-    for (std::size_t at = 0; at < total; ++at) {
+    // Blocks of 64 bytes tested whole, in a loop that the compiler can take in
+    // vectors; the block that holds a NUL, unit by unit.
+    const std::size_t block = 64 / units_.width;
+    std::size_t at = 0;
+    for (; at + block <= total; at += block) {
+        std::uint32_t least = units_.raw(at);
+        for (std::size_t i = at + 1; i < at + block; ++i) {
+            least = std::min(least, units_.raw(i));
+        }
+        if (least == 0) {
+            break;
+        }
+    }
+    for (; at < total; ++at) {
         if (units_.raw(at) == 0) {
             return at;
         }
@@ -345,8 +364,8 @@ bool Scanner<Units>::runQuickly(ByteScan& found, QuickStopSearch search) {
 // Text holds nothing of interest but "&" and "<".
 template <typename Units>
 std::size_t Scanner<Units>::nextInText(std::size_t from) {
-    if (units_.width == 1) {
-        return skipBytes(from, textStops);
+    if (units_.width == 1 || Units::skipsThroughTables) {
+        return skipUnits(from, textStops);
     }
     while (from < units_.count && units_[from] != '<' && units_[from] != '&') {
         ++from;
@@ -354,13 +373,16 @@ std::size_t Scanner<Units>::nextInText(std::size_t from) {
     return from;
 }
 
-// Bytes one at a time through a table: most of a stock file is short runs between
-// tags, where a call per run would cost more than the run.
+// Units one at a time through a table: most of a stock file is short runs between
+// tags, where a call per run would cost more than the run. Every stop is ASCII, so a
+// unit past the table is none.
 template <typename Units>
-std::size_t Scanner<Units>::skipBytes(std::size_t from, const StopTable& stops) const {
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(units_.bytes.data());
-    while (from < units_.count && !stops[bytes[from]]) {
-        ++from;
+std::size_t Scanner<Units>::skipUnits(std::size_t from, const StopTable& stops) const {
+    for (; from < units_.count; ++from) {
+        const std::uint32_t unit = units_.raw(from);
+        if (unit < stops.size() && stops[unit]) {
+            break;
+        }
     }
     return from;
 }
@@ -522,7 +544,7 @@ template <typename Units>
 std::size_t Scanner<Units>::tag(std::size_t at) {
     std::uint32_t quote = 0;
     while (at < units_.count && !found_.hidesContentAfterNul) {
-        if (units_.width == 1) {
+        if (units_.width == 1 || Units::skipsThroughTables) {
             at = nextInTag(at, quote);
             if (at >= units_.count) {
                 break;
@@ -544,11 +566,11 @@ std::size_t Scanner<Units>::tag(std::size_t at) {
     return at;
 }
 
-// In bytes, where the next unit of interest in a tag stands: a quote or ">" outside
+// Where the next unit of interest in a tag stands: a quote or ">" outside
 // a value, its closing quote or "&" inside one. Tags make up most of a stock file.
 template <typename Units>
 std::size_t Scanner<Units>::nextInTag(std::size_t at, std::uint32_t quote) const {
-    return skipBytes(
+    return skipUnits(
         at, quote == 0 ? tagStops : (quote == '"' ? doubleQuotedStops : singleQuotedStops));
 }
 

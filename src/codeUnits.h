@@ -29,12 +29,20 @@ std::uint32_t codeUnitAt(std::string_view bytes, std::size_t index, pugi::xml_en
 // The unit must be whole within the bytes.
 template <std::size_t Width, bool BigEndian>
 std::uint32_t fixedCodeUnitAt(const char* bytes, std::size_t index) {
+    // Written out for each width, so that compilers make one load of it (and a byte
+    // swap where the processor's order differs).
     const auto* const at = reinterpret_cast<const unsigned char*>(bytes) + index * Width;
-    std::uint32_t unit = 0;
-    for (std::size_t i = 0; i < Width; ++i) {
-        unit = (unit << 8) | at[BigEndian ? i : Width - 1 - i];
+    if constexpr (Width == 1) {
+        return at[0];
+    } else if constexpr (Width == 2) {
+        return BigEndian ? (std::uint32_t{at[0]} << 8 | at[1])
+                         : (std::uint32_t{at[1]} << 8 | at[0]);
+    } else {
+        return BigEndian ? (std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
+                            std::uint32_t{at[2]} << 8 | at[3])
+                         : (std::uint32_t{at[3]} << 24 | std::uint32_t{at[2]} << 16 |
+                            std::uint32_t{at[1]} << 8 | at[0]);
     }
-    return unit;
 }
 
 // Whether `bytes`, a file that the XML library reads in `encoding`, holds a code unit
