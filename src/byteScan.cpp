@@ -14,10 +14,20 @@
 
 namespace {
 
-// A unit of a name, as the library counts one: everything beyond ASCII counts.
+// The ASCII units of a name, as the library counts them.
+constexpr std::array<bool, 0x80> asciiNameUnits = [] {
+    std::array<bool, 0x80> units{};
+    for (std::uint32_t unit = 0; unit < units.size(); ++unit) {
+        units[unit] = isAsciiLetter(unit) || (unit >= '0' && unit <= '9') || unit == '_' ||
+                      unit == ':' || unit == '-' || unit == '.';
+    }
+    return units;
+}();
+
+// A unit of a name, as the library counts one: everything beyond ASCII counts. A
+// table, small enough to stand in every form of the scan.
 bool isNameUnit(std::uint32_t unit) {
-    return isAsciiLetter(unit) || (unit >= '0' && unit <= '9') || unit == '_' || unit == ':' ||
-           unit == '-' || unit == '.' || unit >= 0x80;
+    return unit >= asciiNameUnits.size() || asciiNameUnits[unit];
 }
 
 int digitValue(std::uint32_t unit, bool hex) {

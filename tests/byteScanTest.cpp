@@ -11,27 +11,14 @@
 #include "caseName.h"
 #include "codeUnits.h"
 #include "guardedBytes.h"
-
-bool operator==(const DroppedWhitespace& a, const DroppedWhitespace& b) {
-    return a.part == b.part && a.beforePart == b.beforePart && a.text == b.text;
-}
+#include "sameScan.h"
 
 std::ostream& operator<<(std::ostream& out, const DroppedWhitespace& dropped) {
     return out << "{" << (dropped.beforePart ? "before " : "after ") << dropped.part << " '"
                << dropped.text << "'}";
 }
 
-// Scans are compared whole, and shown whole where they differ.
-bool operator==(const ByteScan& a, const ByteScan& b) {
-    return a.hidesContentAfterNul == b.hidesContentAfterNul &&
-           a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
-           a.refersToNoCharacter == b.refersToNoCharacter &&
-           a.refersToCarriageReturn == b.refersToCarriageReturn &&
-           a.mayJoinTexts == b.mayJoinTexts && a.doctypeBegin == b.doctypeBegin &&
-           a.doctypeEnd == b.doctypeEnd && a.firstMarkup == b.firstMarkup &&
-           a.laterDeclaration == b.laterDeclaration && a.droppedWhitespace == b.droppedWhitespace;
-}
-
+// Scans are shown whole where they differ.
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
     return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
                << ", entity " << scan.refersToEntity << ", no character "
