@@ -2,6 +2,7 @@
 
 #include "byteScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -13,10 +14,20 @@
 
 namespace {
 
-// A unit of a name, as the library counts one: everything beyond ASCII counts.
+// The ASCII units of a name, as the library counts them.
+constexpr std::array<bool, 0x80> asciiNameUnits = [] {
+    std::array<bool, 0x80> units{};
+    for (std::uint32_t unit = 0; unit < units.size(); ++unit) {
+        units[unit] = isAsciiLetter(unit) || (unit >= '0' && unit <= '9') || unit == '_' ||
+                      unit == ':' || unit == '-' || unit == '.';
+    }
+    return units;
+}();
+
+// A unit of a name, as the library counts one: everything beyond ASCII counts. A
+// table, small enough to stand in every form of the scan.
 bool isNameUnit(std::uint32_t unit) {
-    return isAsciiLetter(unit) || (unit >= '0' && unit <= '9') || unit == '_' || unit == ':' ||
-           unit == '-' || unit == '.' || unit >= 0x80;
+    return unit >= asciiNameUnits.size() || asciiNameUnits[unit];
 }
 
 int digitValue(std::uint32_t unit, bool hex) {
@@ -48,20 +59,44 @@ constexpr std::string_view predefinedEntities[] = {"lt;", "gt;", "amp;", "apos;"
 // The last value that a character can have.
 constexpr std::uint32_t lastCharacter = 0x10FFFF;
 
-// The code units of a file, read up to its first NUL: the library takes that for
-// the end of the document, and past it every unit reads as 0 here, as it does there.
-struct Units {
+// The code units of a file, `Width` bytes each with the high byte first or last,
+// read up to its first NUL: the library takes that for the end of the document, and
+// past it every unit reads as 0 here, as it does there. The width and byte order are
+// decided once per file, so that a unit costs a load and no test of the encoding.
+template <std::size_t Width, bool BigEndian>
+struct FixedUnits {
+    static constexpr std::size_t width = Width;
+    // Runs of units of no interest are passed over through a table of the units that
+    // end them.
+    static constexpr bool skipsThroughTables = true;
+    std::string_view bytes;
+    std::size_t count;  // the units before the first NUL
+
+    // The unit at `index`, which must be whole within the bytes.
+    std::uint32_t raw(std::size_t index) const {
+        return fixedCodeUnitAt<Width, BigEndian>(bytes.data(), index);
+    }
+    std::uint32_t operator[](std::size_t index) const {
+        return index < count ? raw(index) : 0;
+    }
+};
+
+// The same units read through codeUnitAt(), which tells the encoding for each one: the
+// slow form that the others are held to.
+struct EachUnitDecoded {
+    // Wider units are compared with each stop in turn.
+    static constexpr bool skipsThroughTables = false;
     std::string_view bytes;
     pugi::xml_encoding encoding;
     std::size_t width;
-    std::size_t count;  // the units before the first NUL
+    std::size_t count;
 
-    std::uint32_t operator[](std::size_t index) const {
-        if (index >= count) {
-            return 0;
-        }
+    std::uint32_t raw(std::size_t index) const {
         return width == 1 ? static_cast<unsigned char>(bytes[index])
                           : codeUnitAt(bytes, index, encoding);
+    }
+    std::uint32_t operator[](std::size_t index) const {
+        return index < count ? raw(index) : 0;
     }
 };
 
@@ -136,9 +171,11 @@ Reference readReference(std::size_t at, const UnitAt& unitAt) {
     return found;
 }
 
+template <typename Units>
 class Scanner {
 public:
-    Scanner(std::string_view bytes, pugi::xml_encoding encoding);
+    // Until run() finds the first NUL, every unit counts.
+    explicit Scanner(Units units) : units_(units) {}
 
     ByteScan run();
     // The result of run() for a file in which nothing that run() looks for can
@@ -153,8 +190,10 @@ private:
     // The next "<" or "&" of text at or after `from`.
     std::size_t nextInText(std::size_t from);
     // Past the bytes from `from` on that `stops` does not hold.
-    std::size_t skipBytes(std::size_t from, const StopTable& stops) const;
+    std::size_t skipUnits(std::size_t from, const StopTable& stops) const;
     bool startsWith(std::size_t at, std::string_view text) const;
+    // Whether the units from `at` on start with the name of a predefined entity and ";".
+    bool startsPredefinedAt(std::size_t at) const;
     std::size_t find(std::size_t from, std::string_view text) const;
     // Past the next `terminator` at or after `from`.
     std::size_t pastTerminator(std::size_t from, std::string_view terminator) const;
@@ -201,11 +240,8 @@ private:
     std::size_t firstElement_ = ByteScan::none;
 };
 
-// Until run() finds the first NUL, every unit counts.
-Scanner::Scanner(std::string_view bytes, pugi::xml_encoding encoding)
-    : units_{bytes, encoding, codeUnitSize(encoding), bytes.size() / codeUnitSize(encoding)} {}
-
-std::size_t Scanner::firstNul() const {
+template <typename Units>
+std::size_t Scanner<Units>::firstNul() const {
     const std::size_t total = units_.bytes.size() / units_.width;
     if (units_.width == 1) {
         const void* nul = std::memchr(units_.bytes.data(), 0, total);
@@ -213,15 +249,29 @@ std::size_t Scanner::firstNul() const {
                    ? total
                    : static_cast<std::size_t>(static_cast<const char*>(nul) - units_.bytes.data());
     }
-    for (std::size_t at = 0; at < total; ++at) {
-        if (codeUnitAt(units_.bytes, at, units_.encoding) == 0) {
+    // Blocks of 64 bytes tested whole, in a loop that the compiler can take in
+    // vectors; the block that holds a NUL, unit by unit.
+    const std::size_t block = 64 / units_.width;
+    std::size_t at = 0;
+    for (; at + block <= total; at += block) {
+        std::uint32_t least = units_.raw(at);
+        for (std::size_t i = at + 1; i < at + block; ++i) {
+            least = std::min(least, units_.raw(i));
+        }
+        if (least == 0) {
+            break;
+        }
+    }
+    for (; at < total; ++at) {
+        if (units_.raw(at) == 0) {
             return at;
         }
     }
     return total;
 }
 
-ByteScan Scanner::run() {
+template <typename Units>
+ByteScan Scanner<Units>::run() {
     units_.count = firstNul();
     std::size_t at = 0;
     while (!found_.hidesContentAfterNul) {
@@ -258,31 +308,25 @@ ByteScan Scanner::run() {
 // order. It is read a window at a time from its last window to its first: the load
 // that follows reads the file from its start, and finds what was read last still in
 // the cache.
-bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
-    if (units_.width != 1) {
-        return false;
-    }
-    const std::string_view text = units_.bytes;
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    const auto byteAt = [bytes, size](std::size_t at) -> std::uint32_t {
-        return at < size ? bytes[at] : 0;
-    };
-    const std::size_t firstMarkup = text.find('<');
+template <typename Units>
+bool Scanner<Units>::runQuickly(ByteScan& found, QuickStopSearch search) {
+    const std::size_t total = units_.count;
+    const auto unitAt = [this](std::size_t at) { return units_[at]; };
+    const std::size_t firstMarkup = find(0, "<");
     std::size_t firstElement = ByteScan::none;
     const auto plainAt = [&](std::size_t at) {
-        const unsigned char unit = bytes[at];
+        const std::uint32_t unit = units_.raw(at);
         // The most common stop: the "!" of a CDATA section, of a comment or of a
         // "<!DOCTYPE".
         if (unit == '!') {
-            const std::uint32_t next = byteAt(at + 1);
-            if ((next != '-' && next != 'D') || at == 0 || bytes[at - 1] != '<') {
+            const std::uint32_t next = units_[at + 1];
+            if ((next != '-' && next != 'D') || at == 0 || units_.raw(at - 1) != '<') {
                 return true;
             }
             if (next == 'D') {
                 return !startsWith(at - 1, "<!DOCTYPE");
             }
-            if (byteAt(at + 2) != '-') {
+            if (units_[at + 2] != '-') {
                 return true;
             }
             if (firstElement == ByteScan::none) {
@@ -292,26 +336,26 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
         }
         if (unit == '&') {
             // With neither "#" nor a name after it, an "&" starts no reference.
-            const std::uint32_t next = byteAt(at + 1);
-            if (next != '#' &&
-                (!isNameUnit(next) || startsPredefinedReference(text.substr(at + 1)))) {
+            const std::uint32_t next = units_[at + 1];
+            if (next != '#' && (!isNameUnit(next) || startsPredefinedAt(at + 1))) {
                 return true;
             }
-            noteReference(readReference(at, byteAt));
+            noteReference(readReference(at, unitAt));
             return !found_.hidesContentAfterNul && !found_.refersToWhitespace &&
                    !found_.refersToEntity && !found_.refersToNoCharacter;
         }
         if (unit == '?') {
             // A processing instruction that is not the declaration.
-            return at == 0 || bytes[at - 1] != '<' || at - 1 == firstMarkup;
+            return at == 0 || units_.raw(at - 1) != '<' || at - 1 == firstMarkup;
         }
         return false;  // NUL
     };
-    constexpr std::size_t window = 16384;
+    // The same bytes a window for every width of unit.
+    const std::size_t window = 16384 / units_.width;
     QuickStops stops;
-    for (std::size_t windowEnd = size; windowEnd > 0;) {
+    for (std::size_t windowEnd = total; windowEnd > 0;) {
         const std::size_t windowStart = (windowEnd - 1) / window * window;
-        const std::string_view windowText = text.substr(0, windowEnd);
+        const std::string_view windowText = units_.bytes.substr(0, windowEnd * units_.width);
         for (std::size_t from = windowStart; from < windowEnd; from = stops.end) {
             search(windowText, from, stops);
             for (std::size_t i = 0; i < stops.count; ++i) {
@@ -322,15 +366,16 @@ bool Scanner::runQuickly(ByteScan& found, QuickStopSearch search) {
         }
         windowEnd = windowStart;
     }
-    found_.firstMarkup = firstMarkup == std::string_view::npos ? ByteScan::none : firstMarkup;
+    found_.firstMarkup = firstMarkup == total ? ByteScan::none : firstMarkup;
     found = found_;
     return true;
 }
 
 // Text holds nothing of interest but "&" and "<".
-std::size_t Scanner::nextInText(std::size_t from) {
-    if (units_.width == 1) {
-        return skipBytes(from, textStops);
+template <typename Units>
+std::size_t Scanner<Units>::nextInText(std::size_t from) {
+    if (units_.width == 1 || Units::skipsThroughTables) {
+        return skipUnits(from, textStops);
     }
     while (from < units_.count && units_[from] != '<' && units_[from] != '&') {
         ++from;
@@ -338,17 +383,22 @@ std::size_t Scanner::nextInText(std::size_t from) {
     return from;
 }
 
-// Bytes one at a time through a table: most of a stock file is short runs between
-// tags, where a call per run would cost more than the run.
-std::size_t Scanner::skipBytes(std::size_t from, const StopTable& stops) const {
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(units_.bytes.data());
-    while (from < units_.count && !stops[bytes[from]]) {
-        ++from;
+// Units one at a time through a table: most of a stock file is short runs between
+// tags, where a call per run would cost more than the run. Every stop is ASCII, so a
+// unit past the table is none.
+template <typename Units>
+std::size_t Scanner<Units>::skipUnits(std::size_t from, const StopTable& stops) const {
+    for (; from < units_.count; ++from) {
+        const std::uint32_t unit = units_.raw(from);
+        if (unit < stops.size() && stops[unit]) {
+            break;
+        }
     }
     return from;
 }
 
-bool Scanner::startsWith(std::size_t at, std::string_view text) const {
+template <typename Units>
+bool Scanner<Units>::startsWith(std::size_t at, std::string_view text) const {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (units_[at + i] != static_cast<unsigned char>(text[i])) {
             return false;
@@ -357,8 +407,22 @@ bool Scanner::startsWith(std::size_t at, std::string_view text) const {
     return true;
 }
 
+template <typename Units>
+bool Scanner<Units>::startsPredefinedAt(std::size_t at) const {
+    if (units_.width == 1) {
+        return startsPredefinedReference(units_.bytes.substr(at));
+    }
+    for (const std::string_view known : predefinedEntities) {
+        if (startsWith(at, known)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Where `text` next stands at or after `from`; `count` when nowhere.
-std::size_t Scanner::find(std::size_t from, std::string_view text) const {
+template <typename Units>
+std::size_t Scanner<Units>::find(std::size_t from, std::string_view text) const {
     if (from >= units_.count) {
         return units_.count;
     }
@@ -372,16 +436,19 @@ std::size_t Scanner::find(std::size_t from, std::string_view text) const {
     return from;
 }
 
-std::size_t Scanner::pastTerminator(std::size_t from, std::string_view terminator) const {
+template <typename Units>
+std::size_t Scanner<Units>::pastTerminator(std::size_t from, std::string_view terminator) const {
     const std::size_t at = find(from, terminator);
     return at == units_.count ? at : at + terminator.size();
 }
 
-std::size_t Scanner::reference(std::size_t at) {
+template <typename Units>
+std::size_t Scanner<Units>::reference(std::size_t at) {
     return noteReference(readReference(at, [this](std::size_t index) { return units_[index]; }));
 }
 
-std::size_t Scanner::noteReference(const Reference& found) {
+template <typename Units>
+std::size_t Scanner<Units>::noteReference(const Reference& found) {
     if (found.kind == Reference::Kind::character) {
         characterReference(found.value);
     }
@@ -389,7 +456,8 @@ std::size_t Scanner::noteReference(const Reference& found) {
     return found.end;
 }
 
-void Scanner::characterReference(std::uint32_t value) {
+template <typename Units>
+void Scanner<Units>::characterReference(std::uint32_t value) {
     // Most references are to characters from "!" to just before the surrogates, which
     // none of these is.
     if (value > ' ' && value < leadSurrogateFirst) {
@@ -405,7 +473,8 @@ void Scanner::characterReference(std::uint32_t value) {
 
 // Steps over the markup that starts at the "<" at `at`, with the library's rules for
 // where each kind ends.
-std::size_t Scanner::markup(std::size_t at) {
+template <typename Units>
+std::size_t Scanner<Units>::markup(std::size_t at) {
     if (found_.firstMarkup == ByteScan::none) {
         found_.firstMarkup = at;
     }
@@ -439,12 +508,14 @@ std::size_t Scanner::markup(std::size_t at) {
     return tag(at + 1);
 }
 
-void Scanner::droppedMarkup() {
+template <typename Units>
+void Scanner<Units>::droppedMarkup() {
     found_.mayJoinTexts = found_.mayJoinTexts || firstElement_ != ByteScan::none;
 }
 
 // Steps over what markup() steps over before the first element, as it does.
-std::size_t Scanner::firstElementStart() {
+template <typename Units>
+std::size_t Scanner<Units>::firstElementStart() {
     for (std::size_t at = find(0, "<"); at < units_.count; at = find(at, "<")) {
         const std::uint32_t next = units_[at + 1];
         if (next != '!' && next != '?') {
@@ -465,7 +536,8 @@ std::size_t Scanner::firstElementStart() {
 
 // A start or end tag from the unit after its "<", counting the elements it opens
 // and closes.
-std::size_t Scanner::elementTag(std::size_t at) {
+template <typename Units>
+std::size_t Scanner<Units>::elementTag(std::size_t at) {
     const bool endTag = units_[at] == '/';
     const std::size_t end = tag(at);
     if (endTag) {
@@ -478,10 +550,11 @@ std::size_t Scanner::elementTag(std::size_t at) {
 
 // A start or end tag, up to its ">": an attribute value may hold ">" and "<", and
 // its references are decoded.
-std::size_t Scanner::tag(std::size_t at) {
+template <typename Units>
+std::size_t Scanner<Units>::tag(std::size_t at) {
     std::uint32_t quote = 0;
     while (at < units_.count && !found_.hidesContentAfterNul) {
-        if (units_.width == 1) {
+        if (units_.width == 1 || Units::skipsThroughTables) {
             at = nextInTag(at, quote);
             if (at >= units_.count) {
                 break;
@@ -503,17 +576,19 @@ std::size_t Scanner::tag(std::size_t at) {
     return at;
 }
 
-// In bytes, where the next unit of interest in a tag stands: a quote or ">" outside
+// Where the next unit of interest in a tag stands: a quote or ">" outside
 // a value, its closing quote or "&" inside one. Tags make up most of a stock file.
-std::size_t Scanner::nextInTag(std::size_t at, std::uint32_t quote) const {
-    return skipBytes(
+template <typename Units>
+std::size_t Scanner<Units>::nextInTag(std::size_t at, std::uint32_t quote) const {
+    return skipUnits(
         at, quote == 0 ? tagStops : (quote == '"' ? doubleQuotedStops : singleQuotedStops));
 }
 
 // The document type declaration, which the library steps over as a group: "<!"
 // opens a nested declaration up to its ">", a quoted string, comment or processing
 // instruction is passed whole, "<![" starts a conditional section.
-std::size_t Scanner::doctype(std::size_t at) {
+template <typename Units>
+std::size_t Scanner<Units>::doctype(std::size_t at) {
     std::size_t depth = 0;
     std::size_t next = at + 2;
     while (next < units_.count) {
@@ -542,7 +617,8 @@ std::size_t Scanner::doctype(std::size_t at) {
 
 // Past a quoted string, comment or processing instruction in a document type
 // declaration; `count` for anything else, which the library refuses.
-std::size_t Scanner::doctypePrimitive(std::size_t at) const {
+template <typename Units>
+std::size_t Scanner<Units>::doctypePrimitive(std::size_t at) const {
     const std::uint32_t unit = units_[at];
     if (unit == '"' || unit == '\'') {
         const std::size_t end = find(at + 1, unit == '"' ? "\"" : "'");
@@ -558,7 +634,8 @@ std::size_t Scanner::doctypePrimitive(std::size_t at) const {
 }
 
 // Past a conditional section and the ones nested in it.
-std::size_t Scanner::ignoreSection(std::size_t at) const {
+template <typename Units>
+std::size_t Scanner<Units>::ignoreSection(std::size_t at) const {
     std::size_t depth = 0;
     std::size_t next = at + 3;
     while (next < units_.count) {
@@ -580,7 +657,8 @@ std::size_t Scanner::ignoreSection(std::size_t at) const {
 
 // The load decodes references in text and attribute values only, where run() has
 // noted them; those elsewhere are noted too, as the quick pass notes every one.
-void Scanner::findCarriageReturnReferences() {
+template <typename Units>
+void Scanner<Units>::findCarriageReturnReferences() {
     const auto unitAt = [this](std::size_t index) { return units_[index]; };
     for (std::size_t at = nextAmpersand(0); at < units_.count && !found_.refersToCarriageReturn;
          at = nextAmpersand(at + 1)) {
@@ -592,7 +670,8 @@ void Scanner::findCarriageReturnReferences() {
 
 // Every "&" unit holds an "&" byte, which the C library finds faster than the units
 // can be read one by one.
-std::size_t Scanner::nextAmpersand(std::size_t from) const {
+template <typename Units>
+std::size_t Scanner<Units>::nextAmpersand(std::size_t from) const {
     const char* const bytes = units_.bytes.data();
     const std::size_t end = units_.count * units_.width;
     for (std::size_t next = from * units_.width; next < end;) {
@@ -610,11 +689,10 @@ std::size_t Scanner::nextAmpersand(std::size_t from) const {
 }
 
 // A NUL unit ends the document for the library; only NULs and whitespace may follow.
-void Scanner::checkAfterNul(std::size_t total) {
+template <typename Units>
+void Scanner<Units>::checkAfterNul(std::size_t total) {
     for (std::size_t at = units_.count; at < total && !found_.hidesContentAfterNul; ++at) {
-        const std::uint32_t unit = units_.width == 1
-                                       ? static_cast<unsigned char>(units_.bytes[at])
-                                       : codeUnitAt(units_.bytes, at, units_.encoding);
+        const std::uint32_t unit = units_.raw(at);
         found_.hidesContentAfterNul = unit != 0 && !isXmlSpace(unit);
     }
 }
@@ -657,7 +735,8 @@ struct TextPieces {
 // element that is not whitespace only, and a CDATA section anywhere (the library
 // keeps one outside the elements too). The markup is stepped over as run() steps
 // over it, which notes nothing new: run() has met all of it before.
-void Scanner::findDroppedWhitespace() {
+template <typename Units>
+void Scanner<Units>::findDroppedWhitespace() {
     openElements_ = 0;
     TextPieces pieces;
     std::size_t parts = 0;
@@ -699,17 +778,45 @@ void Scanner::findDroppedWhitespace() {
     pieces.end(found_.droppedWhitespace);
 }
 
+template <typename Units>
+ByteScan scanUnits(Units units, QuickStopSearch search) {
+    ByteScan found;
+    if (Scanner<Units>(units).runQuickly(found, search)) {
+        return found;
+    }
+    return Scanner<Units>(units).run();
+}
+
+template <std::size_t Width, bool BigEndian>
+ByteScan scanFixedUnits(std::string_view bytes, QuickStopSearch search) {
+    return scanUnits(FixedUnits<Width, BigEndian>{bytes, bytes.size() / Width}, search);
+}
+
 }  // namespace
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding) {
-    return scanStockBytes(bytes, encoding, fastestQuickStopSearch());
+    return scanStockBytes(
+        bytes, encoding,
+        fastestQuickStopSearch(codeUnitSize(encoding), codeUnitsBigEndian(encoding)));
 }
 
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding,
                         QuickStopSearch search) {
-    ByteScan found;
-    if (Scanner(bytes, encoding).runQuickly(found, search)) {
-        return found;
+    const bool bigEndian = codeUnitsBigEndian(encoding);
+    switch (codeUnitSize(encoding)) {
+        case 2:
+            return bigEndian ? scanFixedUnits<2, true>(bytes, search)
+                             : scanFixedUnits<2, false>(bytes, search);
+        case 4:
+            return bigEndian ? scanFixedUnits<4, true>(bytes, search)
+                             : scanFixedUnits<4, false>(bytes, search);
+        default:
+            return scanFixedUnits<1, false>(bytes, search);
     }
-    return Scanner(bytes, encoding).run();
+}
+
+ByteScan scanStockBytesUnitByUnit(std::string_view bytes, pugi::xml_encoding encoding) {
+    const std::size_t width = codeUnitSize(encoding);
+    return Scanner<EachUnitDecoded>(EachUnitDecoded{bytes, encoding, width, bytes.size() / width})
+        .run();
 }

@@ -83,6 +83,11 @@ struct ByteScan {
 // content, but for the last of these.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding);
 
-// The same with the quick stops found by `search`, which the tests choose.
+// The same with the quick stops found by `search`, which the tests choose: one of
+// quickStopSearches() for the width and byte order of `encoding`'s code units.
 ByteScan scanStockBytes(std::string_view bytes, pugi::xml_encoding encoding,
                         QuickStopSearch search);
+
+// The same result found the slow way, which the tests hold the others to: every tag
+// followed, each code unit read by codeUnitAt().
+ByteScan scanStockBytesUnitByUnit(std::string_view bytes, pugi::xml_encoding encoding);

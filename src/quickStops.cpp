@@ -4,9 +4,11 @@
 
 #include "quickStops.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "codeUnits.h"
 #include "vectorSupport.h"
 
 namespace {
@@ -73,6 +75,62 @@ void searchPlainly(std::string_view bytes, std::size_t from, QuickStops& found) 
     found.end = appendPlainly(bytes, at, found);
 }
 
+// The searches over code units of 2 or 4 bytes, one form for each width and byte
+// order, so that a unit is read without a test of the encoding.
+template <std::size_t Width, bool BigEndian>
+bool isStopUnit(const char* bytes, std::size_t at) {
+    const std::uint32_t unit = fixedCodeUnitAt<Width, BigEndian>(bytes, at);
+    return unit < stopBytes.size() && stopBytes[unit];
+}
+
+// Appends the stops of the units from `from` to `end`, one at a time, until the
+// positions are full; returns where it stopped.
+template <std::size_t Width, bool BigEndian>
+std::size_t appendUnitsPlainly(std::string_view bytes, std::size_t from, std::size_t end,
+                               QuickStops& found) {
+    std::size_t at = from;
+    for (; at < end && found.count < QuickStops::capacity; ++at) {
+        if (isStopUnit<Width, BigEndian>(bytes.data(), at)) {
+            found.positions[found.count++] = at;
+        }
+    }
+    return at;
+}
+
+// The units of a block; as with bytes, a unit is a stop where it, or it with the bits
+// of "&", "?" or "!" flipped, is 0.
+template <std::size_t Width, bool BigEndian>
+bool unitBlockHoldsStop(const char* bytes, std::size_t at) {
+    std::uint32_t least = 0xFFFFFFFF;
+    for (std::size_t i = at; i < at + block / Width; ++i) {
+        const std::uint32_t unit = fixedCodeUnitAt<Width, BigEndian>(bytes, i);
+        const std::uint32_t ampersand = unit ^ static_cast<std::uint32_t>('&');
+        const std::uint32_t question = unit ^ static_cast<std::uint32_t>('?');
+        const std::uint32_t bang = unit ^ static_cast<std::uint32_t>('!');
+        least = std::min(std::min(least, std::min(unit, ampersand)), std::min(question, bang));
+    }
+    return least == 0;
+}
+
+template <std::size_t Width, bool BigEndian>
+void searchUnitsPlainly(std::string_view bytes, std::size_t from, QuickStops& found) {
+    constexpr std::size_t unitsPerBlock = block / Width;
+    const std::size_t count = bytes.size() / Width;
+    found.count = 0;
+    std::size_t at = from;
+    for (; at + unitsPerBlock <= count; at += unitsPerBlock) {
+        if (!unitBlockHoldsStop<Width, BigEndian>(bytes.data(), at)) {
+            continue;
+        }
+        if (found.count + unitsPerBlock > QuickStops::capacity) {
+            found.end = at;
+            return;
+        }
+        appendUnitsPlainly<Width, BigEndian>(bytes, at, at + unitsPerBlock, found);
+    }
+    found.end = appendUnitsPlainly<Width, BigEndian>(bytes, at, count, found);
+}
+
 #if defined(STOCK_TRIM_SSE2)
 
 // Appends the positions of `mask`'s bits, counted from `at`.
@@ -82,39 +140,80 @@ void appendMask(std::uint64_t mask, std::size_t at, QuickStops& found) {
     }
 }
 
+// The mask of the 64 bytes of a block's four vectors of stops, the first vector in the
+// low bits; 0 without a test of each vector where none holds a stop.
+std::uint64_t maskOfBlock(const __m128i stops[4]) {
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(stops[0], stops[1]), _mm_or_si128(stops[2], stops[3]));
+    if (_mm_movemask_epi8(any) == 0) {
+        return 0;
+    }
+    std::uint64_t mask = 0;
+    for (int i = 3; i >= 0; --i) {
+        mask = (mask << 16) | static_cast<unsigned>(_mm_movemask_epi8(stops[i]));
+    }
+    return mask;
+}
+
+// A vector lane of 8, 16 or 32 bits that holds `unit` as the file stores it; the
+// processor reads a lane low byte first.
+template <std::size_t Width, bool BigEndian>
+constexpr std::uint32_t storedUnit(std::uint32_t unit) {
+    return BigEndian ? unit << (8 * (Width - 1)) : unit;
+}
+
+// Where the lanes of `bytes16` equal `unit`, lanes of `Width` bytes.
+template <std::size_t Width, bool BigEndian>
+__m128i lanesEqual(__m128i bytes16, std::uint32_t unit) {
+    const std::uint32_t stored = storedUnit<Width, BigEndian>(unit);
+    if (Width == 1) {
+        return _mm_cmpeq_epi8(bytes16, _mm_set1_epi8(static_cast<char>(stored)));
+    }
+    if (Width == 2) {
+        return _mm_cmpeq_epi16(bytes16, _mm_set1_epi16(static_cast<short>(stored)));
+    }
+    return _mm_cmpeq_epi32(bytes16, _mm_set1_epi32(static_cast<int>(stored)));
+}
+
+// Sixteen bytes a step, four at once: a block of 64 bytes, most of which hold no
+// stop. With units of 2 or 4 bytes, a lane that equals a stop sets the mask's bits of
+// all its bytes, and only its first counts.
+template <std::size_t Width, bool BigEndian>
 void searchSse2(std::string_view bytes, std::size_t from, QuickStops& found) {
-    const auto* const unsignedBytes = reinterpret_cast<const unsigned char*>(bytes.data());
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i ampersand = _mm_set1_epi8('&');
-    const __m128i question = _mm_set1_epi8('?');
-    const __m128i bang = _mm_set1_epi8('!');
-    const auto stopsIn = [&](std::size_t at) {
+    constexpr std::size_t unitsPerBlock = block / Width;
+    constexpr std::uint64_t firstByteOfEachUnit =
+        Width == 1 ? ~0ULL : (Width == 2 ? 0x5555555555555555ULL : 0x1111111111111111ULL);
+    const char* const data = bytes.data();
+    const std::size_t count = bytes.size() / Width;
+    const auto stopsIn = [data](std::size_t unit) {
         const __m128i bytes16 =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(unsignedBytes + at));
-        return _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes16, nul), _mm_cmpeq_epi8(bytes16, ampersand)),
-            _mm_or_si128(_mm_cmpeq_epi8(bytes16, bang), _mm_cmpeq_epi8(bytes16, question)));
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + unit * Width));
+        return _mm_or_si128(_mm_or_si128(lanesEqual<Width, BigEndian>(bytes16, 0),
+                                         lanesEqual<Width, BigEndian>(bytes16, '&')),
+                            _mm_or_si128(lanesEqual<Width, BigEndian>(bytes16, '!'),
+                                         lanesEqual<Width, BigEndian>(bytes16, '?')));
     };
+    constexpr std::size_t unitsPerVector = 16 / Width;
     found.count = 0;
     std::size_t at = from;
-    for (; at + block <= bytes.size(); at += block) {
-        const __m128i stops[] = {stopsIn(at), stopsIn(at + 16), stopsIn(at + 32), stopsIn(at + 48)};
-        const __m128i any =
-            _mm_or_si128(_mm_or_si128(stops[0], stops[1]), _mm_or_si128(stops[2], stops[3]));
-        if (_mm_movemask_epi8(any) == 0) {
+    for (; at + unitsPerBlock <= count; at += unitsPerBlock) {
+        const __m128i stops[] = {stopsIn(at), stopsIn(at + unitsPerVector),
+                                 stopsIn(at + 2 * unitsPerVector),
+                                 stopsIn(at + 3 * unitsPerVector)};
+        const std::uint64_t mask = maskOfBlock(stops);
+        if (mask == 0) {
             continue;
         }
-        if (found.count + block > QuickStops::capacity) {
+        if (found.count + unitsPerBlock > QuickStops::capacity) {
             found.end = at;
             return;
         }
-        std::uint64_t mask = 0;
-        for (int i = 3; i >= 0; --i) {
-            mask = (mask << 16) | static_cast<unsigned>(_mm_movemask_epi8(stops[i]));
+        for (std::uint64_t units = mask & firstByteOfEachUnit; units != 0; units &= units - 1) {
+            found.positions[found.count++] = at + lowestSetBit(units) / Width;
         }
-        appendMask(mask, at, found);
     }
-    found.end = appendPlainly(bytes, at, found);
+    found.end = Width == 1 ? appendPlainly(bytes, at, found)
+                           : appendUnitsPlainly<Width, BigEndian>(bytes, at, count, found);
 }
 
 #if defined(STOCK_TRIM_AVX2)
@@ -212,7 +311,7 @@ QuickStopSearch fastestQuickStopSearch() {
     }
 #endif
 #if defined(STOCK_TRIM_SSE2)
-    return searchSse2;
+    return searchSse2<1, false>;
 #else
     return searchPlainly;
 #endif
@@ -221,7 +320,7 @@ QuickStopSearch fastestQuickStopSearch() {
 std::vector<QuickStopSearch> quickStopSearches() {
     std::vector<QuickStopSearch> searches{searchPlainly};
 #if defined(STOCK_TRIM_SSE2)
-    searches.push_back(searchSse2);
+    searches.push_back(searchSse2<1, false>);
 #endif
 #if defined(STOCK_TRIM_AVX2)
     if (processorRunsAvx2()) {
@@ -229,6 +328,50 @@ std::vector<QuickStopSearch> quickStopSearches() {
     }
 #endif
     return searches;
+}
+
+namespace {
+
+template <std::size_t Width, bool BigEndian>
+std::vector<QuickStopSearch> unitSearches() {
+    std::vector<QuickStopSearch> searches{searchUnitsPlainly<Width, BigEndian>};
+#if defined(STOCK_TRIM_SSE2)
+    searches.push_back(searchSse2<Width, BigEndian>);
+#endif
+    return searches;
+}
+
+template <std::size_t Width, bool BigEndian>
+QuickStopSearch fastestUnitSearch() {
+#if defined(STOCK_TRIM_SSE2)
+    return searchSse2<Width, BigEndian>;
+#else
+    return searchUnitsPlainly<Width, BigEndian>;
+#endif
+}
+
+}  // namespace
+
+std::vector<QuickStopSearch> quickStopSearches(std::size_t width, bool bigEndian) {
+    switch (width) {
+        case 2:
+            return bigEndian ? unitSearches<2, true>() : unitSearches<2, false>();
+        case 4:
+            return bigEndian ? unitSearches<4, true>() : unitSearches<4, false>();
+        default:
+            return quickStopSearches();
+    }
+}
+
+QuickStopSearch fastestQuickStopSearch(std::size_t width, bool bigEndian) {
+    switch (width) {
+        case 2:
+            return bigEndian ? fastestUnitSearch<2, true>() : fastestUnitSearch<2, false>();
+        case 4:
+            return bigEndian ? fastestUnitSearch<4, true>() : fastestUnitSearch<4, false>();
+        default:
+            return fastestQuickStopSearch();
+    }
 }
 
 std::string quickStopFormsCompiled() {

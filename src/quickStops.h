@@ -29,6 +29,13 @@ QuickStopSearch fastestQuickStopSearch();
 // first: they find the same stops, and the tests hold them to it.
 std::vector<QuickStopSearch> quickStopSearches();
 
+// The same for a file of code units of `width` bytes (1, 2 or 4), high byte first or
+// not: a search finds the units that are NUL, "&", "?" or "!" (a unit whose low byte
+// is one of these but whose high bytes are not zero is none), in the whole units of
+// `bytes`; `from`, the positions and `end` count units.
+QuickStopSearch fastestQuickStopSearch(std::size_t width, bool bigEndian);
+std::vector<QuickStopSearch> quickStopSearches(std::size_t width, bool bigEndian);
+
 // The forms of the search that this build compiled in, by name: "plain", then
 // " sse2" and " avx2" where the build holds them, whatever this processor runs.
 std::string quickStopFormsCompiled();

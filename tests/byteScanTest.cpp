@@ -1,33 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "byteScan.h"
 #include "caseName.h"
+#include "codeUnits.h"
 #include "guardedBytes.h"
-
-bool operator==(const DroppedWhitespace& a, const DroppedWhitespace& b) {
-    return a.part == b.part && a.beforePart == b.beforePart && a.text == b.text;
-}
+#include "sameScan.h"
 
 std::ostream& operator<<(std::ostream& out, const DroppedWhitespace& dropped) {
     return out << "{" << (dropped.beforePart ? "before " : "after ") << dropped.part << " '"
                << dropped.text << "'}";
 }
 
-// Scans are compared whole, and shown whole where they differ.
-bool operator==(const ByteScan& a, const ByteScan& b) {
-    return a.hidesContentAfterNul == b.hidesContentAfterNul &&
-           a.refersToWhitespace == b.refersToWhitespace && a.refersToEntity == b.refersToEntity &&
-           a.refersToNoCharacter == b.refersToNoCharacter &&
-           a.refersToCarriageReturn == b.refersToCarriageReturn &&
-           a.mayJoinTexts == b.mayJoinTexts && a.doctypeBegin == b.doctypeBegin &&
-           a.doctypeEnd == b.doctypeEnd && a.firstMarkup == b.firstMarkup &&
-           a.laterDeclaration == b.laterDeclaration && a.droppedWhitespace == b.droppedWhitespace;
-}
-
+// Scans are shown whole where they differ.
 std::ostream& operator<<(std::ostream& out, const ByteScan& scan) {
     return out << "{nul " << scan.hidesContentAfterNul << ", whitespace " << scan.refersToWhitespace
                << ", entity " << scan.refersToEntity << ", no character "
@@ -42,13 +33,15 @@ namespace {
 using namespace std::string_literals;
 
 // The scan of `bytes` with each search for the quick stops that the build and the
-// processor have; they must all find the same. The bytes end at an unreadable page,
-// so that the scan cannot read past them unseen.
+// processor have for the encoding's code units; they must all find the same, and the
+// same as the scan that follows every tag reading one unit at a time. The bytes end
+// at an unreadable page, so that the scan cannot read past them unseen.
 ByteScan scanEachWay(const std::string& text, pugi::xml_encoding encoding) {
     const GuardedBytes guarded(text);
     const std::string_view bytes = guarded.view();
-    const std::vector<QuickStopSearch> searches = quickStopSearches();
-    const ByteScan first = scanStockBytes(bytes, encoding, searches.front());
+    const std::vector<QuickStopSearch> searches =
+        quickStopSearches(codeUnitSize(encoding), codeUnitsBigEndian(encoding));
+    const ByteScan first = scanStockBytesUnitByUnit(bytes, encoding);
     for (const QuickStopSearch search : searches) {
         EXPECT_EQ(scanStockBytes(bytes, encoding, search), first);
     }
@@ -534,6 +527,145 @@ TEST(Places, AreTheSameAcrossTheQuickPassWindows) {
                 ASSERT_EQ(scanEachWay(atTheEnd, pugi::encoding_utf8),
                           scanEachWay(atTheEnd + '\0', pugi::encoding_utf8))
                     << snippet << " ending the file at " << atTheEnd.size();
+            }
+        }
+    }
+}
+
+// The four encodings of code units wider than a byte.
+constexpr pugi::xml_encoding wideEncodings[] = {pugi::encoding_utf16_le, pugi::encoding_utf16_be,
+                                                pugi::encoding_utf32_le, pugi::encoding_utf32_be};
+
+// `text` in the code units of `encoding`. Written as it stands, a surrogate makes a
+// lone unit, and in UTF-16 a value past U+10FFFF gives its low 16 bits.
+std::string inUnits(const std::u32string& text, pugi::xml_encoding encoding) {
+    const std::size_t width = codeUnitSize(encoding);
+    std::vector<std::uint32_t> units;
+    for (const char32_t c : text) {
+        const auto value = static_cast<std::uint32_t>(c);
+        if (width == 2 && value > 0xFFFF && value <= 0x10FFFF) {
+            units.push_back(0xD800 + ((value - 0x10000) >> 10));
+            units.push_back(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(width == 2 ? value & 0xFFFF : value);
+        }
+    }
+    std::string bytes;
+    for (const std::uint32_t unit : units) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::size_t shift = 8 * (codeUnitsBigEndian(encoding) ? width - 1 - i : i);
+            bytes += static_cast<char>(unit >> shift & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// What a scan found, by name, for a table to say it in one string.
+std::string flagsOf(const ByteScan& scan) {
+    std::string flags;
+    const std::pair<bool, const char*> named[] = {
+        {scan.hidesContentAfterNul, "nul"},
+        {scan.refersToWhitespace, "whitespace"},
+        {scan.refersToEntity, "entity"},
+        {scan.refersToNoCharacter, "nocharacter"},
+        {scan.refersToCarriageReturn, "cr"},
+        {scan.mayJoinTexts, "joins"},
+        {scan.doctypeBegin != ByteScan::none, "doctype"},
+        {scan.laterDeclaration != ByteScan::none, "declaration"}};
+    for (const auto& [set, name] : named) {
+        flags += set ? std::string(flags.empty() ? "" : " ") + name : "";
+    }
+    return flags;
+}
+
+struct UnitCase {
+    const char* name;
+    std::u32string text;
+    std::string flags;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WideUnits : public ::testing::TestWithParam<UnitCase> {};
+
+// Each document in UTF-16 and UTF-32 of both byte orders, after every number of
+// line feeds up to a few blocks of the quick pass's search, then with a byte or two
+// more that make no whole unit: the quick pass, the scan of fixed units and the one
+// that decodes every unit on its own find the same, and what the table says. An ASCII
+// document has its units where UTF-8 has its bytes, and gives the same scan there.
+TEST_P(WideUnits, AreScannedAlikeEveryWay) {
+    const UnitCase& c = GetParam();
+    const bool ascii =
+        std::all_of(c.text.begin(), c.text.end(), [](char32_t u) { return u < 0x80; });
+    for (const pugi::xml_encoding encoding : wideEncodings) {
+        for (std::size_t pad = 0; pad < 80; ++pad) {
+            const std::u32string text = std::u32string(pad, U'\n') + c.text;
+            const std::string bytes = inUnits(text, encoding);
+            const ByteScan scan = scanEachWay(bytes, encoding);
+            ASSERT_EQ(flagsOf(scan), c.flags) << encoding << " after " << pad;
+            for (const std::string& tail : {"<"s, "&\0\0"s}) {
+                const std::string odd = bytes + tail.substr(0, codeUnitSize(encoding) - 1);
+                ASSERT_EQ(scanEachWay(odd, encoding), scan) << encoding << " after " << pad;
+            }
+            if (ascii) {
+                ASSERT_EQ(scan,
+                          scanEachWay(std::string(text.begin(), text.end()), pugi::encoding_utf8))
+                    << encoding << " after " << pad;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, WideUnits,
+    ::testing::Values(
+        UnitCase{"Plain",
+                 U"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<!-- c -->\n"
+                 U"<a b='&amp;&#x17C;'>x &lt; y \u017C\U0001F600 Tak! Czy?</a>",
+                 ""},
+        UnitCase{"CarriageReturn", U"<a>x&#13;</a><b c='&#xD;'/>", "cr"},
+        UnitCase{"CarriageReturnInAComment", U"<a><!-- &#13; --></a>", "cr joins"},
+        UnitCase{"Whitespace", U"<a b='&#x20;'>&#9;</a>", "whitespace"},
+        UnitCase{"Surrogate", U"<a>&#xD800;</a>", "nocharacter"},
+        UnitCase{"PastTheLastCharacter", U"<a>&#1114112;</a>", "nocharacter"},
+        UnitCase{"WrapsRound", U"<a>&#4294967361;</a>", "nocharacter"},
+        UnitCase{"NulReference", U"<a>&#0;</a>", "nul"},
+        UnitCase{"Entity", U"<a>caf&eacute;</a>", "entity"},
+        UnitCase{"CommentSplitsAText", U"<a>x<!--a--> <!--b-->y</a>", "joins"},
+        UnitCase{"Instruction", U"<a><?pi x?></a>", "joins"},
+        UnitCase{"LaterDeclaration", U"<a/><?xml version='1.0'?>", "joins declaration"},
+        UnitCase{"Doctype", U"<!DOCTYPE a [<!ENTITY e '&#13;'><!-- > -->]><a>&e;</a>",
+                 "entity cr doctype"},
+        UnitCase{"Cdata", U"<a><![CDATA[&#0; &e; <!-- --> <?pi?>]]></a>", ""},
+        UnitCase{"NulUnit", U"<a>x"s + U'\0' + U"y</a>", "nul"},
+        UnitCase{"NulPadding", U"<a>&#13;</a>\n"s + U'\0' + U'\0' + U" ", "cr"},
+        // Units whose low or high byte is that of a stop or of "<", and a lone
+        // surrogate: none is markup.
+        UnitCase{"StopBytesInOtherUnits",
+                 U"<a>\u263C\u2600\u2126\u213F\u3F00\u0100\U00010026\u2621</a>", ""},
+        UnitCase{"LoneSurrogate", U"<a>x"s + static_cast<char32_t>(0xDC00) + U"&#32;</a>",
+                 "whitespace"},
+        // In UTF-32 a unit past U+10FFFF; in UTF-16 its low half, "&".
+        UnitCase{"PastTheLastUnit", U"<a>"s + static_cast<char32_t>(0x2600026) + U"</a>", ""}),
+    CaseName());
+
+// Each snippet split at every place across the quick pass's first window border (the
+// same bytes as in UTF-8, so half or a quarter as many units), and at the end of the
+// file, in every wide encoding: the scan that follows every tag must find the same.
+TEST(WideUnits, AreScannedAlikeAcrossTheQuickPassWindows) {
+    const std::u32string snippets[] = {U"<!-- c -->", U"<!DOCTYPE b>", U"<?pi x?>", U"&#13;",
+                                       U"&#0;",       U"&#x20;",       U"&e;",      U"&amp;"};
+    for (const pugi::xml_encoding encoding : wideEncodings) {
+        const std::size_t border = 16384 / codeUnitSize(encoding);
+        for (const std::u32string& snippet : snippets) {
+            for (std::size_t split = 0; split <= snippet.size(); ++split) {
+                const std::u32string text =
+                    U"<a>" + std::u32string(border - 3 - split, U'x') + snippet + U"</a>";
+                scanEachWay(inUnits(text, encoding), encoding);
+                scanEachWay(inUnits(text.substr(0, border + snippet.size() - split), encoding),
+                            encoding);
             }
         }
     }

@@ -92,4 +92,31 @@ TEST(CodeUnits, ThoseThatTheConversionToUtf8WouldLose) {
     EXPECT_TRUE(losesUnitsInUtf8(GuardedBytes(text + "\xD8\x3D"s).view(), pugi::encoding_utf16_be));
 }
 
+// A lone lead, a lone trail and a pair at every place of three blocks, among units
+// whose high bytes are next to a surrogate's (U+D7FF, U+E000), in both byte orders:
+// the blocks tested whole find what the walk of each unit finds.
+TEST(CodeUnits, SurrogatesAreFoundAtEveryPlace) {
+    for (const pugi::xml_encoding encoding : {pugi::encoding_utf16_le, pugi::encoding_utf16_be}) {
+        const auto unit = [encoding](unsigned value) {
+            const char high = static_cast<char>(value >> 8);
+            const char low = static_cast<char>(value & 0xFF);
+            return encoding == pugi::encoding_utf16_be ? std::string{high, low}
+                                                       : std::string{low, high};
+        };
+        const unsigned filler[] = {0xD7FF, 0xE000, 'a'};
+        std::string units;
+        for (std::size_t at = 0; at < 3 * 64; ++at) {
+            const std::string after = unit(filler[at % 3]) + unit('a');
+            const auto loses = [encoding](const std::string& bytes) {
+                return losesUnitsInUtf8(GuardedBytes(bytes).view(), encoding);
+            };
+            EXPECT_TRUE(loses(units + unit(0xD800) + after)) << at;
+            EXPECT_TRUE(loses(units + unit(0xDFFF) + after)) << at;
+            EXPECT_FALSE(loses(units + unit(0xDBFF) + unit(0xDC00) + after)) << at;
+            EXPECT_FALSE(loses(units + after)) << at;
+            units += unit(filler[at % 3]);
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,18 @@ using namespace std::string_literals;
 
 // Every stop of `bytes` from `from` on, found by `search` stretch after stretch. The
 // bytes end at an unreadable page: a search must not read past them.
+// With code units of `width` bytes, `from` and the stops count units.
 std::vector<std::size_t> allStops(QuickStopSearch search, std::string_view bytes,
-                                  std::size_t from = 0) {
+                                  std::size_t from = 0, std::size_t width = 1) {
     std::vector<std::size_t> stops;
     QuickStops found;
-    while (from < bytes.size()) {
+    const std::size_t count = bytes.size() / width;
+    while (from < count) {
         search(bytes, from, found);
         EXPECT_GT(found.end, from);
-        EXPECT_LE(found.end, bytes.size());
+        EXPECT_LE(found.end, count);
         EXPECT_LE(found.count, QuickStops::capacity);
-        if (found.end <= from || found.end > bytes.size() || found.count > QuickStops::capacity) {
+        if (found.end <= from || found.end > count || found.count > QuickStops::capacity) {
             break;
         }
         stops.insert(stops.end(), found.positions, found.positions + found.count);
@@ -53,6 +56,12 @@ std::vector<std::size_t> expectedStops(const std::string& bytes, std::size_t fro
 
 TEST(QuickStops, TheFastestSearchIsTheWidestThisProcessorRuns) {
     EXPECT_EQ(fastestQuickStopSearch(), quickStopSearches().back());
+    for (const std::size_t width : {1, 2, 4}) {
+        for (const bool bigEndian : {false, true}) {
+            EXPECT_EQ(fastestQuickStopSearch(width, bigEndian),
+                      quickStopSearches(width, bigEndian).back());
+        }
+    }
 }
 
 // Told from the compilers' own macros, not the code's: every x64 build holds the
@@ -114,6 +123,63 @@ TEST(QuickStops, ReadNothingPastTheEndAtAnyLength) {
             for (std::size_t from = 0; from < std::min<std::size_t>(length, 65); ++from) {
                 ASSERT_EQ(allStops(search, guarded.view(), from), expectedStops(bytes, from))
                     << length << " from " << from;
+            }
+        }
+    }
+}
+
+// Code units of 2 and 4 bytes in both byte orders.
+struct UnitForm {
+    std::size_t width;
+    bool bigEndian;
+};
+
+// `units` as a file of `form` stores them.
+std::string storedUnits(const std::vector<std::uint32_t>& units, UnitForm form) {
+    std::string bytes;
+    for (const std::uint32_t unit : units) {
+        for (std::size_t i = 0; i < form.width; ++i) {
+            const std::size_t shift = 8 * (form.bigEndian ? form.width - 1 - i : i);
+            bytes += static_cast<char>(unit >> shift & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// Each unit value at each place of three blocks, among units that hold a stop's byte
+// beside other bytes: only a unit that is NUL, "&", "?" or "!" as a whole is a stop
+// (U+2600 and U+2126 hold the byte of "&", U+263C that of "<", U+0100 a zero byte).
+// A last byte or two that make no whole unit are no unit at all.
+TEST(QuickStopUnits, AreFoundWholeAtEveryPlace) {
+    const std::vector<std::uint32_t> filler = {0x2600, 0x2126, 0x263C,  0x213F,   0x3F00,
+                                               0x0100, 0x2100, 0x10026, 0x260000, 'x'};
+    const std::vector<std::uint32_t> values = {0,      '&',    '?',    '!',     0x2600,
+                                               0x3F00, 0x0021, 0x1000, 0x10026, 'Y'};
+    for (const UnitForm form :
+         {UnitForm{2, false}, UnitForm{2, true}, UnitForm{4, false}, UnitForm{4, true}}) {
+        const std::uint32_t widest = form.width == 2 ? 0xFFFF : 0xFFFFFFFF;
+        std::vector<std::uint32_t> base;
+        while (base.size() * form.width < 3 * 64 + 5) {
+            base.push_back(filler[base.size() % filler.size()] & widest);
+        }
+        for (std::size_t at = 0; at < base.size(); ++at) {
+            for (const std::uint32_t value : values) {
+                std::vector<std::uint32_t> units = base;
+                units[at] = value & widest;
+                std::vector<std::size_t> expected;
+                for (std::size_t i = 0; i < units.size(); ++i) {
+                    if (units[i] == 0 || units[i] == '&' || units[i] == '?' || units[i] == '!') {
+                        expected.push_back(i);
+                    }
+                }
+                const std::string bytes =
+                    storedUnits(units, form) + "&\0"s.substr(0, at % form.width);
+                const GuardedBytes guarded(bytes);
+                for (const QuickStopSearch search : quickStopSearches(form.width, form.bigEndian)) {
+                    ASSERT_EQ(allStops(search, guarded.view(), 0, form.width), expected)
+                        << form.width << (form.bigEndian ? " BE" : " LE") << ": " << value << " at "
+                        << at;
+                }
             }
         }
     }

@@ -49,6 +49,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "../sameScan.h"
 #include "byteScan.h"
 #include "charset.h"
 #include "declaration.h"
@@ -455,6 +456,18 @@ bool conversionLosesUnits(std::string_view stock, pugi::xml_encoding encoding) {
     return false;
 }
 
+// The stock file's bytes read as code units of every width and byte order: the scan
+// the tool runs (its quick pass, units of a fixed width) finds what the one that
+// follows every tag and decodes each unit on its own finds.
+void checkScansAgree(std::string_view stock) {
+    for (const pugi::xml_encoding encoding :
+         {pugi::encoding_utf8, pugi::encoding_utf16_le, pugi::encoding_utf16_be,
+          pugi::encoding_utf32_le, pugi::encoding_utf32_be}) {
+        check(scanStockBytes(stock, encoding) == scanStockBytesUnitByUnit(stock, encoding),
+              "the byte scan finds the same read unit by unit");
+    }
+}
+
 // Whether the rewrite of `stock`, loaded by the library as `loaded`, must be refused.
 bool mustRefuse(std::string_view stock, const pugi::xml_parse_result& loaded) {
     const ByteScan scan = scanStockBytes(stock, loaded.encoding);
@@ -646,6 +659,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hasList = cut != std::string_view::npos;
     const std::optional<std::string> list =
         hasList ? std::optional<std::string>(input.substr(cut + separator.size())) : std::nullopt;
+    checkScansAgree(stock);
 
     const std::optional<std::string> first = checkRun(stock, list);
     if (!first) {
