@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "vectorSupport.h"
 
@@ -25,53 +24,43 @@ bool wordHolds(std::uint64_t word, char byte) {
 
 }  // namespace
 
-bool IDList::isAscii() const {
+bool IDList::isAsciiWithout(char byte) const {
     constexpr std::uint64_t highBits = 0x8080808080808080U;
     std::uint64_t seen = 0;
-    bool carriageReturn = false;
+    bool found = false;
     std::size_t at = 0;
 #if defined(STOCK_TRIM_SSE2)
     // Where the processor can, 32 bytes at a step.
     __m128i seenInSteps = _mm_setzero_si128();
-    __m128i returnsInSteps = _mm_setzero_si128();
-    const __m128i returns = _mm_set1_epi8('\r');
+    __m128i foundInSteps = _mm_setzero_si128();
+    const __m128i bytes = _mm_set1_epi8(byte);
     for (; at + 32 <= bytes_.size(); at += 32) {
         const auto* const step = reinterpret_cast<const __m128i*>(bytes_.data() + at);
         const __m128i first = _mm_loadu_si128(step);
         const __m128i second = _mm_loadu_si128(step + 1);
         seenInSteps = _mm_or_si128(seenInSteps, _mm_or_si128(first, second));
-        returnsInSteps = _mm_or_si128(
-            returnsInSteps,
-            _mm_or_si128(_mm_cmpeq_epi8(first, returns), _mm_cmpeq_epi8(second, returns)));
+        foundInSteps = _mm_or_si128(foundInSteps, _mm_or_si128(_mm_cmpeq_epi8(first, bytes),
+                                                               _mm_cmpeq_epi8(second, bytes)));
     }
     seen = _mm_movemask_epi8(seenInSteps) == 0 ? 0 : highBits;
-    carriageReturn = _mm_movemask_epi8(returnsInSteps) != 0;
+    found = _mm_movemask_epi8(foundInSteps) != 0;
 #endif
     for (; at + sizeof seen <= bytes_.size(); at += sizeof seen) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes_.data() + at, sizeof word);
         seen |= word;
-        carriageReturn = carriageReturn || wordHolds(word, '\r');
+        found = found || wordHolds(word, byte);
     }
     for (; at < bytes_.size(); ++at) {
         seen |= static_cast<unsigned char>(bytes_[at]);
-        carriageReturn = carriageReturn || bytes_[at] == '\r';
+        found = found || bytes_[at] == byte;
     }
-    carriageReturns_ = carriageReturn ? with : without;
-    return (seen & highBits) == 0;
-}
-
-bool IDList::holds(char byte) const {
-    if (byte == '\r' && carriageReturns_ != unknown) {
-        return carriageReturns_ == with;
-    }
-    return bytes_.size() != 0 && std::memchr(bytes_.data(), byte, bytes_.size()) != nullptr;
+    return (seen & highBits) == 0 && !found;
 }
 
 void IDList::swap(IDList& other) noexcept {
     bytes_.swap(other.bytes_);
     bounds_.swap(other.bounds_);
-    std::swap(carriageReturns_, other.carriageReturns_);
 }
 
 void appendMarked(const IDList& list, const std::vector<bool>& marks, IDList& out) {

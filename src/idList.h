@@ -31,7 +31,6 @@ public:
         }
         char* const copy = bytes_.extend(symbol.size());
         bounds_.push_back(bytes_.size());
-        carriageReturns_ = unknown;
         // Last, so that the members need not be read again after the bytes are written.
         copySymbolBytes(copy, symbol.data(), symbol.size());
     }
@@ -49,12 +48,10 @@ public:
     }
     const_iterator begin() const;
     const_iterator end() const;
-    // Whether every entry is ASCII, read 32 bytes or a word at a time.
-    bool isAscii() const;
-    // Whether any entry holds `byte`. A list is asked for carriage returns just
-    // after isAscii, which notes them in the same pass, so that a list larger than
-    // the caches is not read from memory twice.
-    bool holds(char byte) const;
+    // Whether every entry is ASCII and none holds `byte`, told in one pass over the
+    // bytes, 32 at a step or a word at a time, so that a list larger than the caches
+    // is read from memory once.
+    bool isAsciiWithout(char byte) const;
     // The entries' bytes, one after the other: entry `index` starts where
     // `(*this)[index].data()` points; valid until the next append.
     const char* data() const {
@@ -82,10 +79,6 @@ private:
     // Where the entries start and end in `bytes_`: 0, then the end of each entry,
     // which is where the next one starts; nothing while there is no entry.
     GrowingArray<std::size_t> bounds_;
-    // Whether an entry holds a carriage return, as the last isAscii found it, or
-    // `unknown` before it or after an append since.
-    enum : signed char { unknown = -1, without = 0, with = 1 };
-    mutable signed char carriageReturns_ = unknown;
 };
 
 // Reads the entries of a list in order.

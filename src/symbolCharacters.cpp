@@ -863,7 +863,7 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
                           std::vector<bool>& unneeded) {
     // Most lists are plain ASCII, with no carriage return left in a line: their
     // lines have no reading but themselves, which the selection by bytes has seen.
-    if (lines.isAscii() && !lines.holds('\r')) {
+    if (lines.isAsciiWithout('\r')) {
         return;
     }
     keepByCharacters(lines, lines.size(), false, allIDs, stock, unneeded);
@@ -872,7 +872,7 @@ void keepListedCharacters(const IDList& lines, const IDList& allIDs, const Stock
 std::vector<bool> markUnlisted(const IDList& allIDs, IDList& lines, const StockEncoding& stock) {
     // Most lists are plain ASCII, with no carriage return left in a line: their
     // lines have no reading but themselves, and the bytes tell all.
-    if (lines.isAscii() && !lines.holds('\r')) {
+    if (lines.isAsciiWithout('\r')) {
         return markMissing(*makeSymbolSet(lines), allIDs);
     }
     const std::size_t lineCount = lines.size();

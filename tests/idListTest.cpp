@@ -11,56 +11,54 @@ namespace {
 // A byte beyond ASCII anywhere, in the words read at once or in the bytes after
 // them, makes the list not ASCII.
 TEST(IDList, IsAsciiOnlyWithoutAByteBeyondIt) {
-    EXPECT_TRUE(IDList().isAscii());
-    EXPECT_TRUE((IDList{"KL-0281782", "EL-1193707", "\x7F"}).isAscii());
-    EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAscii());
-    EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAscii());
-    EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAscii());
+    EXPECT_TRUE(IDList().isAsciiWithout('\r'));
+    EXPECT_TRUE((IDList{"KL-0281782", "EL-1193707", "\x7F"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"\xC5\x81W-2"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"KL-0281782", "EL-1193707", "X\x80"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"KL-02817\xFF", "EL-1193707"}).isAsciiWithout('\r'));
     // The bytes are read 32 at a step where the processor can, then in words: a
     // byte beyond ASCII at any place of the steps, the words or the bytes after.
     const std::string ascii(70, 'A');
-    EXPECT_TRUE((IDList{ascii, "B"}).isAscii());
+    EXPECT_TRUE((IDList{ascii, "B"}).isAsciiWithout('\r'));
     for (std::size_t at = 0; at < ascii.size(); ++at) {
         std::string beyond = ascii;
         beyond[at] = '\x80';
-        EXPECT_FALSE((IDList{beyond, "B"}).isAscii()) << at;
+        EXPECT_FALSE((IDList{beyond, "B"}).isAsciiWithout('\r')) << at;
     }
 }
 
 TEST(IDList, HoldsAByteInAnyEntry) {
-    EXPECT_FALSE(IDList().holds('\r'));
-    EXPECT_FALSE((IDList{"", "A1", "B2"}).holds('\r'));
-    EXPECT_TRUE((IDList{"A1", "B\r2", "C3"}).holds('\r'));
-    EXPECT_TRUE((IDList{"A1", "B2\r"}).holds('\r'));
-    EXPECT_TRUE((IDList{"A1", "B2\n"}).holds('\n'));
+    EXPECT_TRUE(IDList().isAsciiWithout('\r'));
+    EXPECT_TRUE((IDList{"", "A1", "B2"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"A1", "B\r2", "C3"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"A1", "B2\r"}).isAsciiWithout('\r'));
+    EXPECT_FALSE((IDList{"A1", "B2\n"}).isAsciiWithout('\n'));
 }
 
-// isAscii notes the carriage returns that holds then tells: at any place of the
-// steps, the words or the bytes after, in a list that is not ASCII too, and again
-// after an append or a swap.
-TEST(IDList, HoldsACarriageReturnThatIsAsciiFound) {
+// The byte is found at any place of the steps, the words or the bytes after, in a
+// list that is not ASCII too, and again after an append or a swap.
+TEST(IDList, HoldsTheByteAtEveryPlace) {
     const std::string ascii(70, 'A');
     for (std::size_t at = 0; at < ascii.size(); ++at) {
         std::string returned = ascii;
         returned[at] = '\r';
         const IDList list{returned, "B"};
-        EXPECT_TRUE(list.isAscii()) << at;
-        EXPECT_TRUE(list.holds('\r')) << at;
+        EXPECT_TRUE(list.isAsciiWithout('\n')) << at;
+        EXPECT_FALSE(list.isAsciiWithout('\r')) << at;
         const IDList beyond{returned, "\x80"};
-        EXPECT_FALSE(beyond.isAscii()) << at;
-        EXPECT_TRUE(beyond.holds('\r')) << at;
+        EXPECT_FALSE(beyond.isAsciiWithout('\n')) << at;
+        EXPECT_FALSE(beyond.isAsciiWithout('\r')) << at;
     }
     IDList list{ascii};
-    EXPECT_TRUE(list.isAscii());
-    EXPECT_FALSE(list.holds('\r'));
+    EXPECT_TRUE(list.isAsciiWithout('\r'));
     list.push_back("\r");
-    EXPECT_TRUE(list.holds('\r'));
-    EXPECT_TRUE(list.isAscii());
+    EXPECT_FALSE(list.isAsciiWithout('\r'));
+    EXPECT_TRUE(list.isAsciiWithout('\n'));
     IDList other{"B"};
-    EXPECT_TRUE(other.isAscii());
+    EXPECT_TRUE(other.isAsciiWithout('\r'));
     other.swap(list);
-    EXPECT_TRUE(other.holds('\r'));
-    EXPECT_FALSE(list.holds('\r'));
+    EXPECT_FALSE(other.isAsciiWithout('\r'));
+    EXPECT_TRUE(list.isAsciiWithout('\r'));
 }
 
 // The entries live in blocks that grow many times over; each must read back as
