@@ -162,6 +162,18 @@ def write_products(out, rng, symbols, lines_of):
     out.write("".join(chunk))
 
 
+def write_list(args, rng, symbols, absent, line_end):
+    """The list: every distinct symbol with --keep-all; else about half of them and
+    the symbols of `absent`, which the stock file lacks; shuffled, in UTF-8."""
+    if args.keep_all:
+        listed = list(dict.fromkeys(symbols))
+    else:
+        listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5] + absent
+    rng.shuffle(listed)
+    with open(args.list, "w", encoding="utf-8", newline="") as out:
+        out.write("".join(s + line_end for s in listed))
+
+
 def write_compact(args, rng):
     """The stock file and the list of the compact shape."""
     count = args.products
@@ -176,13 +188,7 @@ def write_compact(args, rng):
         write_products(out, rng, symbols, compact_product_lines)
         out.write("    </product_list>\n")
         out.write("</products>\n")
-    if args.keep_all:
-        listed = list(dict.fromkeys(symbols))
-    else:
-        listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5] + absent
-    rng.shuffle(listed)
-    with open(args.list, "w", encoding="utf-8", newline="") as out:
-        out.write("".join(s + "\n" for s in listed))
+    write_list(args, rng, symbols, absent, "\n")
 
 
 def main():
@@ -227,17 +233,11 @@ def main():
         out.write("\t</product_list>\r\n")
         out.write("</products>\r\n")
 
-    if args.keep_all:
-        listed = list(dict.fromkeys(symbols))
-    else:
-        listed = [s for s in dict.fromkeys(symbols) if rng.random() < 0.5]
-        # Symbols sold out and gone from stock, still on the operator's list.
-        absent = count // 20 + 1
-        listed += [symbol_of(n, prefixes)
-                   for n in range(10 * count + 1000, 10 * count + 1000 + absent)]
-    rng.shuffle(listed)
-    with open(args.list, "w", encoding="utf-8", newline="") as out:
-        out.write("".join(s + "\r\n" for s in listed))
+    # Symbols sold out and gone from stock, still on the operator's list.
+    first_absent = 10 * count + 1000
+    absent = [symbol_of(n, prefixes)
+              for n in range(first_absent, first_absent + count // 20 + 1)]
+    write_list(args, rng, symbols, absent, "\r\n")
 
 
 if __name__ == "__main__":
